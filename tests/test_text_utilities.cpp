@@ -11,6 +11,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
+#include "tests/support/node_peer.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using namespace std::string_literals;
 using web::TextAfterLast;
 using web::TextBetween;
 using web::UnescapeText;
+using test_support::bytes_of_hex;
+using test_support::hex_of;
 
 // 癨 is B0 5C and 礭 is B5 5D: their trail bytes equal "\" and "]".
 TEST(TextBetweenTest, FindsTheTextBetweenTheFirstMarkersOnCharacterBoundaries) {
@@ -114,24 +117,6 @@ TEST(UnescapeTextTest, DecodesLikeTheScriptStatement) {
   for (const UnescapeCase& c : unescape_cases) {
     EXPECT_EQ(UnescapeText(c.input), c.expected) << c.input;
   }
-}
-
-std::string hex_of(std::string_view bytes) {
-  std::string hex;
-  char digits[3];
-  for (unsigned char byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
-  }
-  return hex;
-}
-
-std::string bytes_of_hex(std::string_view hex) {
-  std::string bytes;
-  for (std::size_t pos = 0; pos + 1 < hex.size(); pos += 2) {
-    bytes += static_cast<char>(std::stoi(std::string(hex.substr(pos, 2)), nullptr, 16));
-  }
-  return bytes;
 }
 
 // Runs the prepared statement in node for every input (UTF-8, one per line as "x" + hex) and
