@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libfltk1.3-dev libx11-dev libminizip-dev zlib1g-dev libopencc-dev libopencc-data libssl-dev
+  libpcre2-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xdotool x11-utils imagemagick python3 python3-xlib

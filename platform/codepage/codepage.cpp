@@ -27,6 +27,32 @@ std::string gbk_to_utf8(std::string_view gbk) {
                        OnUnconvertible::replace("\xEF\xBF\xBD", gbk_char_length));
 }
 
+MappedUtf8 gbk_to_utf8_mapped(std::string_view gbk) {
+  MappedUtf8 mapped{gbk_to_utf8(gbk), {}};
+  mapped.gbk_offsets.assign(mapped.utf8.size() + 1, static_cast<std::uint32_t>(gbk.size()));
+  std::size_t g = 0, u = 0;
+  while (g < gbk.size() && u < mapped.utf8.size()) {
+    std::size_t width = utf8_char_length(std::string_view(mapped.utf8).substr(u));
+    for (std::size_t k = 0; k < width; ++k) mapped.gbk_offsets[u + k] = static_cast<std::uint32_t>(g);
+    u += width;
+    g += gbk_char_length(gbk.substr(g));
+  }
+  if (g == gbk.size() && u == mapped.utf8.size()) return mapped;
+  // The converter split the text otherwise than one code point per character: convert the
+  // characters one by one, which keeps the mapping exact at some cost in speed.
+  mapped.utf8.clear();
+  mapped.gbk_offsets.clear();
+  for (g = 0; g < gbk.size();) {
+    std::size_t width = gbk_char_length(gbk.substr(g));
+    std::string one = gbk_to_utf8(gbk.substr(g, width));
+    mapped.utf8 += one;
+    mapped.gbk_offsets.insert(mapped.gbk_offsets.end(), one.size(), static_cast<std::uint32_t>(g));
+    g += width;
+  }
+  mapped.gbk_offsets.push_back(static_cast<std::uint32_t>(gbk.size()));
+  return mapped;
+}
+
 std::string utf8_to_gbk(std::string_view utf8) {
   return iconv_convert("CP936", "UTF-8", utf8, OnUnconvertible::replace("?", utf8_char_length));
 }
