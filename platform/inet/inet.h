@@ -106,6 +106,10 @@ class Request {
   std::unique_ptr<Transfer> transfer_;
 };
 
+// Splits an absolute "http://" or "https://" address into where to connect and the object to
+// ask for (path and query). False for anything else.
+bool split_url(std::string_view url, Connection& connection, std::string& object);
+
 // Stores a cookie in the process-wide store, as if url's host had set it: name, and data holding
 // the value and optionally "; path=..." and further attributes. Later requests to that host on
 // any thread send it. False for an unusable url or name.
