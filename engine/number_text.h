@@ -10,4 +10,8 @@ namespace engine {
 // part 12. Values beyond 32 bits saturate instead of wrapping.
 std::int32_t LeadingInteger(std::string_view text);
 
+// The same read into 64 bits, saturating far beyond any size a server can name, so a total that
+// does not fit 32 bits can be told from one that does.
+std::int64_t LeadingWideInteger(std::string_view text);
+
 }  // namespace engine

@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xdotool x11-utils imagemagick python3 python3-xlib
   zip unzip nginx-light
+  libcurl4-openssl-dev curl tinyproxy openssl
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 

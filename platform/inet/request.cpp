@@ -1,0 +1,309 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <thread>  // also brings the clocks: <chrono> itself does not compile to GBK
+
+#include "platform/inet/curl_library.h"
+#include "platform/inet/proxy_list.h"
+
+namespace platform::inet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait inside the transfer may last before the time-outs are looked at again;
+// aborts do not wait for it, they wake the transfer.
+constexpr int kPollSliceMs = 200;
+
+Status status_of(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return Status::Ok;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Status::ConnectFailed;
+    case CURLE_OPERATION_TIMEDOUT:
+      return Status::TimedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return Status::Aborted;
+    default:
+      return Status::NoAnswer;
+  }
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+int status_code_of(std::string_view status_line) {
+  const std::size_t space = status_line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  int code = 0;
+  for (std::size_t i = space + 1; i < status_line.size() && std::isdigit(static_cast<unsigned char>(status_line[i])); ++i)
+    code = code * 10 + (status_line[i] - '0');
+  return code;
+}
+
+// True when a header block names a Location: such a 3xx answer is followed, not returned.
+bool has_location(std::string_view block) {
+  for (std::size_t start = block.find('\n'); start != std::string_view::npos;
+       start = block.find('\n', start + 1)) {
+    if (starts_with_ignoring_case(block.substr(start + 1), "location:")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct Request::Transfer {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  curl_slist* header_list = nullptr;
+  Timeouts timeouts;
+  AbortSignal* abort = nullptr;
+  std::string verb;
+  bool valid = false;
+  bool sent = false;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+  Status failure = Status::Ok;  // sticky once the transfer has failed
+
+  std::string incoming_headers;  // the answer being received
+  std::string final_headers;
+  bool headers_final = false;
+  int status = 0;
+
+  // Where the body goes: the caller's buffer while read() runs, and the rest of one network chunk
+  // that did not fit.
+  char* destination = nullptr;
+  std::size_t room = 0;
+  std::size_t filled = 0;
+  std::string spill;
+  std::size_t spill_at = 0;
+  bool paused = false;
+
+  bool connected = false;
+  Clock::time_point last_arrival = Clock::now();
+
+  ~Transfer() {
+    if (abort) {
+      std::lock_guard lock(abort->waiters_->mutex);
+      abort->waiters_->multis.erase(multi);
+    }
+    if (multi && easy) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    curl_slist_free_all(header_list);
+  }
+
+  void mark_final() {
+    final_headers = incoming_headers;
+    headers_final = true;
+    status = status_code_of(final_headers);
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& t = *static_cast<Transfer*>(self);
+    const std::string_view line(data, size * count);
+    t.last_arrival = Clock::now();
+    if (line.starts_with("HTTP/")) t.incoming_headers.clear();
+    t.incoming_headers.append(line);
+    if (line == "\r\n" || line == "\n") {
+      const int code = status_code_of(t.incoming_headers);
+      const bool followed = code >= 300 && code < 400 && has_location(t.incoming_headers);
+      if (code >= 200 && !followed) t.mark_final();
+    }
+    return size * count;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& t = *static_cast<Transfer*>(self);
+    const std::size_t total = size * count;
+    t.last_arrival = Clock::now();
+    if (!t.headers_final) t.mark_final();
+    if (!t.destination || t.filled == t.room || t.spill_at < t.spill.size()) {
+      // Nobody is reading, or the reader's buffer is full: hold the transfer right here.
+      t.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    const std::size_t take = std::min(total, t.room - t.filled);
+    std::memcpy(t.destination + t.filled, data, take);
+    t.filled += take;
+    t.spill.assign(data + take, total - take);
+    t.spill_at = 0;
+    return total;
+  }
+
+  bool aborted() const { return abort && abort->fired(); }
+
+  void collect_finished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) {
+        done = true;
+        result = message->data.result;
+      }
+    }
+  }
+
+  // Runs the transfer on this thread until satisfied() holds, it ends, it fails, or it is
+  // aborted. Only time spent in here counts toward the idle time-out.
+  Status drive(const std::function<bool()>& satisfied) {
+    last_arrival = Clock::now();
+    for (;;) {
+      if (failure != Status::Ok) return failure;
+      if (aborted()) return failure = Status::Aborted;
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      collect_finished();
+      if (satisfied()) return Status::Ok;
+      if (done) {
+        if (result != CURLE_OK) failure = status_of(result);
+        return status_of(result);
+      }
+      const Clock::time_point now = Clock::now();
+      if (!connected) {
+        // Before the connection stands, the library's own connect time-out governs.
+        curl_off_t connect_time = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
+        if (connect_time > 0) {
+          connected = true;
+          last_arrival = now;
+        }
+      } else if (now - last_arrival >= std::chrono::milliseconds(timeouts.idle_ms)) {
+        return failure = Status::TimedOut;
+      }
+      curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+    }
+  }
+};
+
+Request::Request(const Session& session, const Connection& connection, std::string_view verb,
+                 std::string_view object, std::string_view version, std::string_view referrer,
+                 bool /*reload: nothing is cached, every answer comes from the server*/)
+    : transfer_(std::make_unique<Transfer>()) {
+  ensure_curl_ready();
+  Transfer& t = *transfer_;
+  t.timeouts = session.timeouts;
+  t.verb = std::string(verb);
+  t.easy = curl_easy_init();
+  t.multi = curl_multi_init();
+  if (!t.easy || !t.multi || connection.host.empty() || verb.empty()) return;
+
+  const std::string scheme = connection.secure ? "https" : "http";
+  const bool ipv6 = connection.host.find(':') != std::string::npos;
+  std::string url = scheme + "://" + (ipv6 ? "[" + connection.host + "]" : connection.host);
+  if (connection.port > 0) url += ":" + std::to_string(connection.port);
+  if (!object.starts_with("/")) url += "/";
+  url.append(object);
+
+  CURL* easy = t.easy;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, session.agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                   version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  if (!referrer.empty()) curl_easy_setopt(easy, CURLOPT_REFERER, std::string(referrer).c_str());
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.timeouts.connect_ms));
+  curl_easy_setopt(easy, CURLOPT_SHARE, cookie_share());
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // switches the cookie engine on, reads no file
+  const std::string proxy = proxy_for(session.proxy_list, scheme);
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());  // "" also ignores the environment's
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  const std::string ca = extra_ca_file();
+  if (!ca.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  t.valid = true;
+}
+
+Request::~Request() = default;
+
+void Request::set_abort_signal(AbortSignal* signal) {
+  Transfer& t = *transfer_;
+  if (t.abort || !signal || !t.multi) return;
+  t.abort = signal;
+  std::lock_guard lock(signal->waiters_->mutex);
+  signal->waiters_->multis.insert(t.multi);
+}
+
+Status Request::send(std::string_view header_block, std::string_view body) {
+  Transfer& t = *transfer_;
+  if (!t.valid || t.sent) return Status::BadRequest;
+  t.sent = true;
+
+  for (std::size_t start = 0; start < header_block.size();) {
+    std::size_t end = header_block.find('\n', start);
+    if (end == std::string_view::npos) end = header_block.size();
+    std::string line(header_block.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) t.header_list = curl_slist_append(t.header_list, line.c_str());
+    start = end + 1;
+  }
+  // The library would otherwise hold larger bodies back for a "100 Continue".
+  t.header_list = curl_slist_append(t.header_list, "Expect:");
+  curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.header_list);
+
+  if (t.verb == "GET") {
+    curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+  } else if (t.verb == "HEAD") {
+    curl_easy_setopt(t.easy, CURLOPT_NOBODY, 1L);
+  } else {
+    if (t.verb == "POST" || !body.empty()) {
+      curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(t.easy, CURLOPT_COPYPOSTFIELDS, std::string(body).c_str());
+    }
+    if (t.verb != "POST") curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, t.verb.c_str());
+  }
+  if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) return t.failure = Status::BadRequest;
+  const Status status = t.drive([&t] { return t.headers_final; });
+  if (status == Status::Ok && !t.headers_final) return t.failure = Status::NoAnswer;
+  return status;
+}
+
+ReadResult Request::read(char* buffer, std::size_t n) {
+  Transfer& t = *transfer_;
+  if (!t.sent) return {0, Status::BadRequest};
+  std::size_t filled = std::min(n, t.spill.size() - t.spill_at);
+  std::memcpy(buffer, t.spill.data() + t.spill_at, filled);
+  t.spill_at += filled;
+  if (filled == n) return {n, Status::Ok};
+  if (t.failure != Status::Ok) return {filled, t.failure};
+  if (t.done) return {filled, status_of(t.result)};
+
+  t.destination = buffer;
+  t.room = n;
+  t.filled = filled;
+  if (t.paused) {
+    t.paused = false;
+    curl_easy_pause(t.easy, CURLPAUSE_CONT);  // may hand over held data right away
+  }
+  const Status status = t.drive([&t] { return t.filled == t.room; });
+  filled = t.filled;
+  t.destination = nullptr;
+  t.room = t.filled = 0;
+  return {filled, filled == n ? Status::Ok : status};
+}
+
+const std::string& Request::response_headers() const { return transfer_->final_headers; }
+
+int Request::status_code() const { return transfer_->status; }
+
+}  // namespace platform::inet
