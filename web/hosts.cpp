@@ -16,6 +16,16 @@ HostSetting setting(Host host) {
       return {"MAPSWITCH_PACK_HOST", "maps.xishishe.cn"};
     case Host::Publisher:
       return {"MAPSWITCH_PUBLISHER_HOST", "www.xishishe.cn"};
+    case Host::PublicIpService:
+      return {"MAPSWITCH_PUBLIC_IP_HOST", "pv.sohu.com"};
+    case Host::IpLocationService:
+      return {"MAPSWITCH_IP_LOCATION_HOST", "int.dpool.sina.com.cn"};
+    case Host::ShareResolverService:
+      return {"MAPSWITCH_SHARE_RESOLVER_HOST", "share.xishishe.cn"};
+    case Host::StorageApiService:
+      return {"MAPSWITCH_STORAGE_API_HOST", "storage.xishishe.cn"};
+    case Host::ShareLinkMarker:
+      return {"MAPSWITCH_SHARE_LINK_HOST", "115.com"};
   }
   return {"", ""};
 }

@@ -8,6 +8,11 @@ namespace web {
 enum class Host {
   Pack,       // serves the nine map packs under /skinvault/
   Publisher,  // the publisher's page opened at every start
+  PublicIpService,       // tells the machine's public address
+  IpLocationService,     // tells the network and region of an address
+  ShareResolverService,  // turns a share link's pick code into mirror addresses
+  StorageApiService,     // the storage API the resolver's first answer is forwarded to
+  ShareLinkMarker,       // the storage service's domain: an address holding it is a share link
 };
 
 // "host" or "host:port", no scheme, no path.

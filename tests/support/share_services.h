@@ -1,0 +1,53 @@
+// The four outside services of the share-link resolution, stood in for by share_services.py on
+// 127.0.0.1: answers are scripted per request target, and every request is recorded as received.
+// While an object lives, the MAPSWITCH_*_HOST variables of the four services point at it.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace test_support {
+
+class ShareServices {
+ public:
+  enum Service { PublicIp, IpLocation, Resolver, Storage };
+
+  struct Rule {
+    Service service;
+    std::string target;  // path and query as sent, or "*" for any
+    std::string mode;    // "answer", "close", "garbage", "stall"
+    std::string argument;
+  };
+  static Rule answer(Service service, std::string target, std::string body) {
+    return {service, std::move(target), "answer", std::move(body)};
+  }
+
+  struct Received {
+    Service service;
+    std::string method, target, body, content_type;
+    std::optional<long> content_length;
+  };
+
+  ShareServices();
+  ~ShareServices();
+  ShareServices(const ShareServices&) = delete;
+  ShareServices& operator=(const ShareServices&) = delete;
+
+  bool running() const { return !ports_.empty(); }
+  int port(Service service) const { return ports_.at(service); }
+  // Replaces the script and forgets what was received so far.
+  void script(const std::vector<Rule>& rules);
+  std::vector<Received> received() const;
+  // What one service received, in order.
+  std::vector<Received> received(Service service) const;
+
+ private:
+  ScratchFolder folder_;
+  int pid_ = -1;
+  int stdin_ = -1;
+  std::vector<int> ports_;
+};
+
+}  // namespace test_support
