@@ -18,44 +18,18 @@ namespace {
 
 using test_support::ShareServices;
 using Rule = ShareServices::Rule;
+using test_support::kFileRecord;
+using test_support::kFirstResolverAnswer;
+using test_support::kStorageAnswerAsForm;
+using test_support::location_answer;
+using test_support::location_target;
+using test_support::mirrors_answer;
+using test_support::public_ip_answer;
+using test_support::resolver_first_target;
 
 const std::string kFormType = "application/x-www-form-urlencoded";
-
-// The services' answers: a GBK script, a script object with escaped Chinese, and JSON.
-std::string public_ip_answer(const std::string& ip) {
-  return "var returnCitySN = {\"cip\": \"" + ip + "\", \"cid\": \"310000\", \"cname\": \"上海市\"};";
-}
-std::string location_answer(const std::string& isp_escaped) {
-  return R"(var remote_ip_info = {"ret":1,"start":-1,"end":-1,"country":"\u4e2d\u56fd",)"
-         R"("province":"\u4e0a\u6d77","city":"\u4e0a\u6d77","district":"","isp":")" +
-         isp_escaped + R"(","type":"","desc":""};)";
-}
-const std::string kTelecom = location_answer(R"(\u7535\u4fe1)");  // 电信
-const std::string kUnicom = location_answer(R"(\u8054\u901a)");   // 联通
-const std::string kFirstAnswer = R"({"state":true,"pickcode":"abc123","sign":"k1\/x"})";
-const std::string kStorageAnswer = R"({"user_id":"1023","sign":"9a0b\/c","time":"1700000000"})";
-const std::string kForm = R"(user_id=1023&sign=9a0b\/c&time=1700000000")";
-const std::string kFileRecord =
-    R"("FileSize":"1048576","FileName":"\u5730\u56fe\u5305.zip","Sha1":"0BEEC7B5EA3F0FDBC95D0DD47F3C5BC275DA8A33")";
-
-// A resolver answer naming mirrors (their slashes escaped, as the service writes them).
-std::string mirrors_answer(const std::vector<std::string>& addresses,
-                           const std::string& file_records = kFileRecord) {
-  std::string answer = R"({"state":true,"data":[)";
-  for (const std::string& address : addresses) {
-    std::string escaped;
-    for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-    answer += R"({"Url":")" + escaped + R"(","Client":1},)";
-  }
-  return answer + "]," + file_records + "}";
-}
-
-std::string first_target(const std::string& pick_code) {
-  return "/ed/index.php?pick_code=" + pick_code + "&client_version=2.0&file_answer=&ct=0";
-}
-std::string location_target(const std::string& address) {
-  return "/iplookup/iplookup.php?format=js&ip=" + address;
-}
+const std::string kTelecom = location_answer(true);   // 电信
+const std::string kUnicom = location_answer(false);   // 联通
 
 // A port on 127.0.0.1 where nothing listens.
 int closed_port() {
@@ -76,20 +50,9 @@ class ShareLinkTest : public ::testing::Test {
   static void TearDownTestSuite() { delete services_; }
   void SetUp() override { ASSERT_TRUE(services_->running()) << "python3 must be installed"; }
 
-  // The rules of a resolution whose last answer is third; mirrors at the hosts in telecom are in
-  // class 1, all others in class 2.
   static std::vector<Rule> resolution(const std::string& pick_code, const std::string& third,
                                       const std::vector<std::string>& telecom = {}) {
-    std::vector<Rule> rules = {
-        ShareServices::answer(ShareServices::Resolver, first_target(pick_code), kFirstAnswer),
-        ShareServices::answer(ShareServices::Storage, "/default/index.php", kStorageAnswer),
-        ShareServices::answer(ShareServices::Resolver, "/ed/index.php?ct=1", third),
-        ShareServices::answer(ShareServices::IpLocation, "*", kUnicom),
-    };
-    for (const std::string& host : telecom) {
-      rules.push_back(ShareServices::answer(ShareServices::IpLocation, location_target(host), kTelecom));
-    }
-    return rules;
+    return test_support::resolution_rules(pick_code, third, telecom);
   }
 
   static std::vector<std::string> looked_up() {
@@ -149,22 +112,22 @@ TEST_F(ShareLinkTest, ResolutionSendsEachAnswerOnAsTheNextRequest) {
   ASSERT_EQ(received.size(), 4u);
   EXPECT_EQ(received[0].service, ShareServices::Resolver);
   EXPECT_EQ(received[0].method, "GET");
-  EXPECT_EQ(received[0].target, first_target("abc123"));
+  EXPECT_EQ(received[0].target, resolver_first_target("abc123"));
   EXPECT_EQ(received[0].body, "");
 
   EXPECT_EQ(received[1].service, ShareServices::Storage);
   EXPECT_EQ(received[1].method, "POST");
   EXPECT_EQ(received[1].target, "/default/index.php");
-  EXPECT_EQ(received[1].body, kFirstAnswer) << "the first answer goes on unchanged";
+  EXPECT_EQ(received[1].body, kFirstResolverAnswer) << "the first answer goes on unchanged";
   EXPECT_EQ(received[1].content_type, kFormType);
-  EXPECT_EQ(received[1].content_length, static_cast<long>(kFirstAnswer.size()));
+  EXPECT_EQ(received[1].content_length, static_cast<long>(kFirstResolverAnswer.size()));
 
   EXPECT_EQ(received[2].service, ShareServices::Resolver);
   EXPECT_EQ(received[2].method, "POST");
   EXPECT_EQ(received[2].target, "/ed/index.php?ct=1");
-  EXPECT_EQ(received[2].body, kForm) << "the storage answer as a form, closing quote kept";
+  EXPECT_EQ(received[2].body, kStorageAnswerAsForm) << "the storage answer as a form, closing quote kept";
   EXPECT_EQ(received[2].content_type, kFormType);
-  EXPECT_EQ(received[2].content_length, static_cast<long>(kForm.size()));
+  EXPECT_EQ(received[2].content_length, static_cast<long>(kStorageAnswerAsForm.size()));
 
   EXPECT_EQ(received[3].service, ShareServices::IpLocation);
   EXPECT_EQ(received[3].target, location_target("cdn1.example.cn")) << "one mirror, one lookup";
@@ -228,7 +191,7 @@ TEST_F(ShareLinkTest, PickCodeComesFromTheLinkOrIsTheTextItself) {
     EXPECT_EQ(web::ResolveShareLink(c.text, 1), "http://m.example.cn/f") << c.text;
     const auto resolver = services_->received(ShareServices::Resolver);
     ASSERT_FALSE(resolver.empty());
-    EXPECT_EQ(resolver[0].target, first_target(c.pick_code)) << c.text;
+    EXPECT_EQ(resolver[0].target, resolver_first_target(c.pick_code)) << c.text;
   }
 }
 

@@ -119,4 +119,55 @@ std::vector<ShareServices::Received> ShareServices::received(Service service) co
   return some;
 }
 
+std::string public_ip_answer(const std::string& ip) {
+  return "var returnCitySN = {\"cip\": \"" + ip + "\", \"cid\": \"310000\", \"cname\": \"上海市\"};";
+}
+
+std::string location_answer(bool telecom) {
+  return R"(var remote_ip_info = {"ret":1,"start":-1,"end":-1,"country":"\u4e2d\u56fd",)"
+         R"("province":"\u4e0a\u6d77","city":"\u4e0a\u6d77","district":"","isp":")" +
+         std::string(telecom ? R"(\u7535\u4fe1)" : R"(\u8054\u901a)") + R"(","type":"","desc":""};)";
+}
+
+const std::string kFirstResolverAnswer = R"({"state":true,"pickcode":"abc123","sign":"k1\/x"})";
+const std::string kStorageAnswer = R"({"user_id":"1023","sign":"9a0b\/c","time":"1700000000"})";
+const std::string kStorageAnswerAsForm = R"(user_id=1023&sign=9a0b\/c&time=1700000000")";
+const std::string kFileRecord =
+    R"("FileSize":"1048576","FileName":"\u5730\u56fe\u5305.zip","Sha1":"0BEEC7B5EA3F0FDBC95D0DD47F3C5BC275DA8A33")";
+
+std::string mirrors_answer(const std::vector<std::string>& addresses,
+                           const std::string& file_records) {
+  std::string answer = R"({"state":true,"data":[)";
+  for (const std::string& address : addresses) {
+    std::string escaped;
+    for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    answer += R"({"Url":")" + escaped + R"(","Client":1},)";
+  }
+  return answer + "]," + file_records + "}";
+}
+
+std::string resolver_first_target(const std::string& pick_code) {
+  return "/ed/index.php?pick_code=" + pick_code + "&client_version=2.0&file_answer=&ct=0";
+}
+
+std::string location_target(const std::string& address) {
+  return "/iplookup/iplookup.php?format=js&ip=" + address;
+}
+
+std::vector<ShareServices::Rule> resolution_rules(const std::string& pick_code,
+                                                  const std::string& third,
+                                                  const std::vector<std::string>& telecom) {
+  using S = ShareServices;
+  std::vector<S::Rule> rules = {
+      S::answer(S::Resolver, resolver_first_target(pick_code), kFirstResolverAnswer),
+      S::answer(S::Storage, "/default/index.php", kStorageAnswer),
+      S::answer(S::Resolver, "/ed/index.php?ct=1", third),
+      S::answer(S::IpLocation, "*", location_answer(false)),
+  };
+  for (const std::string& host : telecom) {
+    rules.push_back(S::answer(S::IpLocation, location_target(host), location_answer(true)));
+  }
+  return rules;
+}
+
 }  // namespace test_support

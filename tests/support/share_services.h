@@ -50,4 +50,23 @@ class ShareServices {
   std::vector<int> ports_;
 };
 
+// The services' answers in their own formats, and the request targets they are asked with.
+std::string public_ip_answer(const std::string& ip);  // a GBK script with the city
+std::string location_answer(bool telecom);  // a script object, Chinese values as \uXXXX escapes
+extern const std::string kFirstResolverAnswer;
+extern const std::string kStorageAnswer;
+extern const std::string kStorageAnswerAsForm;  // what the resolver must receive for it
+extern const std::string kFileRecord;           // names the file 地图包.zip
+// A resolver answer naming mirrors (slashes escaped, as the service writes them).
+std::string mirrors_answer(const std::vector<std::string>& addresses,
+                           const std::string& file_records = kFileRecord);
+std::string resolver_first_target(const std::string& pick_code);
+std::string location_target(const std::string& address);
+
+// The rules of a whole resolution whose last answer is third; mirrors whose host is in telecom
+// lie in a telecom network, all other addresses do not.
+std::vector<ShareServices::Rule> resolution_rules(const std::string& pick_code,
+                                                  const std::string& third,
+                                                  const std::vector<std::string>& telecom = {});
+
 }  // namespace test_support
