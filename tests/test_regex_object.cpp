@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +183,9 @@ std::vector<RegexCase> regex_cases() {
       {"a[]*b[]{0,2}c", "abc", "ok"},
       {"x{2}y{,2}z{", "xxy{,2}z{", "ok"},
       {"[[:alpha:]]", "a:[", "<$&>"},
+      {"[\\s-z]+|[a-\\d]", "x -z a-1", "<$&>"},
+      {"(?<n>a)\\k<n>", "aaa", "[$1]"},
+      {"(?=a)*a", "a", "ok"},  // a lookahead may be repeated, nothing else without width
       {"(?<=\\$)\\d+(?!\\.)", "$12 $3.5", "#"},
       // Replacement forms.
       {"(b)", "abc", "[$$|$&|$`|$'|$0|$2|$01|$10]"},
@@ -193,12 +198,79 @@ std::vector<RegexCase> regex_cases() {
       {"*a", "a"},
       {"a\\", "a"},
       {"(?i)a", "a"},
+      {"a^*", "a"},
+      {"(?<=a)+b", "ab"},
+      {"\\b+", "a"},
+      {"a**", "a"},
+      {"{2}", "a"},
+      {"(|a)?+", "a"},
+      {"x{2,1}", "xx"},
+      {"a)", "a"},
       {"", "ab", "-"},
   };
 }
 
-TEST(RegexObjectTest, AgreesWithNodeOnEveryCase) {
-  const std::vector<RegexCase> cases = regex_cases();
+// Patterns mixed from the dialect's pieces with a fixed seed: escapes, classes, anchors, groups
+// and quantifiers over subjects of Chinese, Greek, Cyrillic and pinyin letters and line breaks.
+// Left out are the two places where PCRE2 cannot follow scripts (see platform/regex/regex.h):
+// lookbehinds of varying length and repeated groups that capture.
+std::vector<RegexCase> generated_cases(int count) {
+  std::mt19937 random(20261212);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+  const std::vector<std::string> atoms = {
+      "a", "b", "A", "中", "文", ".", "\\s", "\\S", "\\d", "\\D", "\\w", "\\W", "\\b", "\\B",
+      "^", "$", "[ab]", "[^a]", "[\\s]", "[^\\S]", "[a\\S]", "[^a\\s]", "[\\s-z]", "[中-文]",
+      "[Σ-ω]", "\\1", "\\2", "\\10", "\\u4e2d", "\\x41", "\\x", "\\u12", "\\n", "\\r",
+      "\\t", "\\v", "\\f", " ", "　", "\\.", "[]", "[^]", "\\0", "\\02", "\\377", "\\8",
+      "\\c", "\\cA", "\\k", "\\e", "\\p", "{", "}", "]", "a{2}", "x{,2}", "\\-", "\\/", "é",
+      "σ", "Д"};
+  const std::vector<std::string> fixed_width = {"a", "中", ".", "\\s", "[ab]", "\\d", "Σ"};
+  const std::vector<std::string> quantifiers = {"*", "+", "?", "*?", "+?", "??", "{0,2}", "{1}"};
+  const std::vector<std::string> letters = {"a", "b", "A", "B", "中", "文", "\n", "\r", " ",
+                                            "　", "1", "_", ".", "x", "$", "^", "\t", "é",
+                                            "σ", "Σ", "Д", "д", "\v", "\f", "-", "ω", "Ω"};
+  const std::vector<std::string> replacements = {"<$1>", "$&", "[$`|$']", "$$", "-",
+                                                 "$2$1", "$10", "$0"};
+  // captures: whether the piece made holds a capturing group.
+  std::function<std::string(int, bool&)> sequence = [&](int depth, bool& captures) {
+    std::string out;
+    for (unsigned n = 1 + random() % 4; n > 0; --n) {
+      bool inner_captures = false;
+      if (depth < 2 && chance(15)) {
+        const std::string opener = pick({"(", "(?:", "(?=", "(?!", "(?<=", "(?<!"});
+        if (opener.starts_with("(?<")) {
+          out += opener + pick(fixed_width) + pick(fixed_width) + ")";
+        } else {
+          std::string inner = sequence(depth + 1, inner_captures);
+          if (chance(30)) inner += "|" + sequence(depth + 1, inner_captures);
+          inner_captures = inner_captures || opener == "(";
+          out += opener + inner + ")";
+        }
+      } else {
+        out += pick(atoms);
+      }
+      if (!inner_captures && chance(30)) out += pick(quantifiers);
+      captures = captures || inner_captures;
+    }
+    return out;
+  };
+  std::vector<RegexCase> cases;
+  for (int i = 0; i < count; ++i) {
+    RegexCase c;
+    bool captures = false;
+    c.pattern = sequence(0, captures);
+    for (unsigned n = random() % 13; n > 0; --n) c.subject += pick(letters);
+    c.replacement = pick(replacements);
+    c.case_sensitive = chance(50);
+    c.multiline = chance(50);
+    c.global = chance(50);
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+void expect_agreement_with_node(const std::vector<RegexCase>& cases) {
   const std::vector<NodeResult> expected = node_results(cases);
   ASSERT_EQ(expected.size(), cases.size());
   for (std::size_t n = 0; n < cases.size(); ++n) {
@@ -230,6 +302,12 @@ TEST(RegexObjectTest, AgreesWithNodeOnEveryCase) {
     EXPECT_EQ(regex.SubmatchText(1, groups + 1), "");
     EXPECT_EQ(regex.MatchText(0), "");
   }
+}
+
+TEST(RegexObjectTest, AgreesWithNodeOnEveryCase) { expect_agreement_with_node(regex_cases()); }
+
+TEST(RegexObjectTest, AgreesWithNodeOnGeneratedPatterns) {
+  expect_agreement_with_node(generated_cases(3000));
 }
 
 TEST(RegexObjectTest, FailuresAreSilentAndCreateStartsAfresh) {

@@ -1,6 +1,7 @@
 #include "platform/regex/js_pattern.h"
 
 #include <cctype>
+#include <vector>
 
 namespace platform::regex {
 namespace {
@@ -70,35 +71,96 @@ class Translator {
 
   std::optional<std::string> run() {
     for (i_ = 0; i_ < js_.size();) {
-      char c = js_[i_];
+      const char c = js_[i_];
       if (c == '\\') {
         if (!escape()) return std::nullopt;
       } else if (in_class_) {
         class_char(c);
-      } else if (c == '[') {
-        open_class();
-      } else if (c == '(') {
-        if (!open_group()) return std::nullopt;
-      } else if (c == '.') {
-        out_.append("[^").append(kLineBreakMembers).append("]");
-        ++i_;
-      } else if (c == '^') {
-        // Start of the text, or of a line: no character before that is not a line break.
-        out_.append(multiline_ ? "(?<![^" + std::string(kLineBreakMembers) + "])" : "\\A");
-        ++i_;
-      } else if (c == '$') {
-        out_.append(multiline_ ? "(?![^" + std::string(kLineBreakMembers) + "])" : "\\z");
-        ++i_;
-      } else {
-        out_.push_back(c);
-        ++i_;
+      } else if (c == '*' || c == '+' || c == '?') {
+        if (!quantifier(1)) return std::nullopt;
+      } else if (c == '{' && braced_quantifier_length() > 0) {
+        if (!quantifier(braced_quantifier_length())) return std::nullopt;
+      } else if (!outside_class(c)) {
+        return std::nullopt;
       }
     }
-    if (in_class_) return std::nullopt;  // JavaScript: unterminated character class
+    if (in_class_ || !open_groups_.empty()) return std::nullopt;  // unterminated
     return out_;
   }
 
  private:
+  bool outside_class(char c) {
+    ++i_;
+    quantifiable_ = true;
+    switch (c) {
+      case '[':
+        --i_;
+        open_class();
+        return true;
+      case '(':
+        --i_;
+        quantifiable_ = false;
+        return open_group();
+      case ')':
+        if (open_groups_.empty()) return false;
+        // Scripts may repeat a lookahead but not a lookbehind.
+        quantifiable_ = !open_groups_.back();
+        open_groups_.pop_back();
+        out_.push_back(')');
+        return true;
+      case '|':
+        quantifiable_ = false;
+        out_.push_back('|');
+        return true;
+      case '.':
+        out_.append("[^").append(kLineBreakMembers).append("]");
+        return true;
+      case '^':
+        // Start of the text, or of a line: no character before that is not a line break.
+        quantifiable_ = false;
+        out_.append(multiline_ ? "(?<![^" + std::string(kLineBreakMembers) + "])" : "\\A");
+        return true;
+      case '$':
+        quantifiable_ = false;
+        out_.append(multiline_ ? "(?![^" + std::string(kLineBreakMembers) + "])" : "\\z");
+        return true;
+      case '{': case '}': case ']':  // plain characters unless they form a quantifier
+        out_.push_back('\\');
+        out_.push_back(c);
+        return true;
+      default:
+        out_.push_back(c);
+        return true;
+    }
+  }
+
+  // "{n}", "{n,}" or "{n,m}" at the current position: its length, else 0.
+  std::size_t braced_quantifier_length() const {
+    std::size_t j = i_ + 1;
+    const std::size_t digits_start = j;
+    while (j < js_.size() && is_digit(js_[j])) ++j;
+    if (j == digits_start) return 0;
+    if (j < js_.size() && js_[j] == ',') {
+      ++j;
+      while (j < js_.size() && is_digit(js_[j])) ++j;
+    }
+    return j < js_.size() && js_[j] == '}' ? j + 1 - i_ : 0;
+  }
+
+  // A quantifier with its lazy mark. Scripts refuse one with nothing to repeat: at the start, after
+  // "(" or "|", behind an anchor, a word boundary, a lookbehind or another quantifier.
+  bool quantifier(std::size_t length) {
+    if (!quantifiable_) return false;
+    out_.append(js_.substr(i_, length));
+    i_ += length;
+    if (i_ < js_.size() && js_[i_] == '?') {
+      out_.push_back('?');
+      ++i_;
+    }
+    quantifiable_ = false;
+    return true;
+  }
+
   void open_class() {
     in_class_ = true;
     class_negated_ = i_ + 1 < js_.size() && js_[i_ + 1] == '^';
@@ -110,9 +172,17 @@ class Translator {
 
   void class_char(char c) {
     ++i_;
+    const bool after_class_escape = class_escape_behind_;
+    class_escape_behind_ = false;
     if (c != ']') {
-      // A "[" inside a class is a plain character in JavaScript, not the start of "[:alpha:]".
-      if (c == '[') out_.push_back('\\');
+      // A "[" inside a class is a plain character in JavaScript, not the start of "[:alpha:]";
+      // a "-" next to a class escape ("[\\s-z]") is one too, where PCRE2 would see a range.
+      const bool class_escape_ahead = i_ + 1 < js_.size() && js_[i_] == '\\' &&
+                                      std::string_view("sSdDwW").find(js_[i_ + 1]) !=
+                                          std::string_view::npos;
+      if (c == '[' || (c == '-' && (after_class_escape || class_escape_ahead))) {
+        out_.push_back('\\');
+      }
       out_.push_back(c);
       return;
     }
@@ -140,16 +210,21 @@ class Translator {
   bool open_group() {
     ++i_;
     out_.push_back('(');
-    if (i_ >= js_.size() || js_[i_] != '?') return true;
     std::string_view rest = js_.substr(i_);
+    open_groups_.push_back(rest.starts_with("?<=") || rest.starts_with("?<!"));
+    if (!rest.starts_with("?")) return true;
     for (std::string_view allowed : {"?:", "?=", "?!", "?<=", "?<!"}) {
-      if (rest.substr(0, allowed.size()) == allowed) {
+      if (rest.starts_with(allowed)) {
         out_.append(allowed);
         i_ += allowed.size();
         return true;
       }
     }
-    if (rest.substr(0, 2) == "?<") return true;  // a named group; PCRE2 reads the name alike
+    if (rest.starts_with("?<")) {  // a named group; PCRE2 reads the name alike
+      out_.append("?<");
+      i_ += 2;
+      return true;
+    }
     return false;  // inline options, comments, atomic groups and the like are not JavaScript
   }
 
@@ -157,6 +232,8 @@ class Translator {
     if (i_ + 1 >= js_.size()) return false;  // JavaScript: "\" at end of pattern
     char c = js_[i_ + 1];
     i_ += 2;
+    quantifiable_ = in_class_ || (c != 'b' && c != 'B');
+    class_escape_behind_ = in_class_ && std::string_view("sSdDwW").find(c) != std::string_view::npos;
     if (is_digit(c)) {
       digit_escape(c);
       return true;
@@ -249,6 +326,9 @@ class Translator {
   bool class_negated_ = false;
   bool class_has_non_space_ = false;
   std::size_t class_start_ = 0;
+  bool quantifiable_ = false;
+  bool class_escape_behind_ = false;  // the class member just read was \s, \d, \w or a negation
+  std::vector<bool> open_groups_;  // true for a lookbehind
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Regular expressions in JavaScript's dialect over GBK texts. Patterns and subjects are converted
 // to UTF-8 and matched by PCRE2 in UTF mode, so a trail byte that looks like ASCII ("\" or "|")
 // is never matched on its own; positions come back as offsets into the GBK subject.
+//
+// Two things scripts allow stay out of reach of PCRE2 10.42: a lookbehind whose length varies
+// does not compile (the pattern is invalid here), and a capturing group inside a repeated group
+// keeps what an earlier repetition captured where scripts clear it at every repetition.
 #pragma once
 #include <cstddef>
 #include <memory>
