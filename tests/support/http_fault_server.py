@@ -4,7 +4,8 @@
 Usage: http_fault_server.py --port-file FILE [--record DIR] [--port N]
 Listens on 127.0.0.1 (port N, or a free one), writes the port to FILE once it listens, and serves
 until killed. Every answer closes its connection. With --record, the raw bytes of each request as
-received (request line, headers, body) go to DIR/000001.req, DIR/000002.req, ...
+received (request line, headers, body) go to DIR/000001.req, DIR/000002.req, ..., and for /file
+answers the number of body bytes handed to the socket (however the client ended) to DIR/000001.sent.
 
 The path and query choose the answer:
   /file/ANY?size=N        N bytes, byte i being i % 251; a "Range: bytes=a-b" (or "a-") request gets
@@ -16,6 +17,7 @@ The path and query choose the answer:
                             stall=K       send K body bytes, then send nothing more (until killed)
                             short=K       send K body bytes, then close cleanly
                             delay_ms=D    wait D ms before answering
+                            flaky=1       the first request for this very target gets nocr=1
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -76,14 +78,21 @@ class Handler(socketserver.BaseRequestHandler):
         return head, body, head + b"\r\n\r\n" + body
 
     def record(self, raw):
+        self.record_name = None
         folder = self.server.record_dir
         if not folder:
             return
         with self.server.lock:
             self.server.count += 1
-            name = os.path.join(folder, "%06d.req" % self.server.count)
+            self.record_name = os.path.join(folder, "%06d" % self.server.count)
+        self.write_record(".req", raw)
+
+    def write_record(self, suffix, data):
+        if not self.record_name:
+            return
+        name = self.record_name + suffix
         with open(name + ".part", "wb") as out:
-            out.write(raw)
+            out.write(data)
         os.rename(name + ".part", name)
 
     def send(self, status, headers, body=b""):
@@ -112,7 +121,17 @@ class Handler(socketserver.BaseRequestHandler):
         path = url.path
         cookies = [("Set-Cookie", spec) for spec in query.get("c", [])]
         if path.startswith("/file/") or path == "/file":
-            self.serve_file(query, headers)
+            with self.server.lock:
+                first_time = target not in self.server.seen
+                self.server.seen.add(target)
+            if query.get("flaky") and first_time:
+                query["nocr"] = ["1"]
+            sent = [0]
+            try:
+                self.serve_file(query, headers, sent)
+            except OSError:
+                pass  # the client went away
+            self.write_record(".sent", str(sent[0]).encode())
         elif path == "/echo":
             self.send("200 OK", [("Content-Type", "application/octet-stream")], raw)
         elif path == "/cookies":
@@ -132,7 +151,7 @@ class Handler(socketserver.BaseRequestHandler):
         else:
             self.send("404 Not Found", [], b"no such fault")
 
-    def serve_file(self, query, headers):
+    def serve_file(self, query, headers, sent):
         def option(name, default=None):
             return query.get(name, [default])[0]
 
@@ -163,11 +182,10 @@ class Handler(socketserver.BaseRequestHandler):
         for name in ("reset", "stall", "short"):
             if option(name) is not None:
                 cut = (name, int(option(name)))
-        sent = 0
         limit = cut[1] if cut else length
         for piece in chunked_pattern(first, min(length, limit)):
             self.request.sendall(piece)
-            sent += len(piece)
+            sent[0] += len(piece)
         if not cut:
             return
         if cut[0] == "reset":
@@ -193,6 +211,7 @@ def main():
     server.record_dir = args.record
     server.count = 0
     server.lock = threading.Lock()
+    server.seen = set()
     if args.record:
         os.makedirs(args.record, exist_ok=True)
     with open(args.port_file + ".part", "w") as out:

@@ -86,14 +86,26 @@ std::string FaultServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<std::string> FaultServer::requests() const {
+namespace {
+
+std::vector<std::string> records(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder_ / "requests"))
-    if (entry.path().extension() == ".req") files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == extension) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
-  std::vector<std::string> raw;
-  for (const fs::path& file : files) raw.push_back(read_host_file(file));
-  return raw;
+  std::vector<std::string> contents;
+  for (const fs::path& file : files) contents.push_back(read_host_file(file));
+  return contents;
+}
+
+}  // namespace
+
+std::vector<std::string> FaultServer::requests() const { return records(folder_ / "requests", ".req"); }
+
+std::vector<long long> FaultServer::body_bytes_sent() const {
+  std::vector<long long> counts;
+  for (const std::string& text : records(folder_ / "requests", ".sent")) counts.push_back(std::stoll(text));
+  return counts;
 }
 
 std::string FaultServer::last_request() const {

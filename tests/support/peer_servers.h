@@ -37,6 +37,8 @@ class FaultServer {
   // The raw bytes of every request received so far, oldest first.
   std::vector<std::string> requests() const;
   std::string last_request() const;
+  // Body bytes the server handed to the socket for each /file answer, oldest first.
+  std::vector<long long> body_bytes_sent() const;
 
  private:
   ScratchFolder folder_;
