@@ -176,6 +176,16 @@ TEST_F(PageAccess, ResponseHeadersWholeOrTheBlankBufferWithoutAnAnswer) {
   }
 }
 
+TEST_F(PageAccess, AnAddressWithoutAHostLeavesTheCallersTextsAlone) {
+  std::string address = " http:///x";
+  std::string headers = "X: 1\r\n";
+  std::string response = "untouched";
+  EXPECT_EQ(网页_访问(address, std::nullopt, "", &headers, "", "", 0, &response), "");
+  EXPECT_EQ(address, "http:///x");
+  EXPECT_EQ(headers, "X: 1\r\n");
+  EXPECT_EQ(response, "untouched");
+}
+
 TEST_F(PageAccess, SetCookieLinesAreStoredForTheHost) {
   // The domain attribute names another site, so only the capture of the answer's lines keeps it.
   std::string address = server_.url("/setcookie?c=captured%3Dx%3Dy%3B%20domain%3Dother.example");
