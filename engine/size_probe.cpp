@@ -31,8 +31,9 @@ std::int64_t total_in(std::string_view headers) {
 // value instead: no total that does not fit ever comes back as a size.
 std::int32_t as_size(std::int64_t total) {
   if (total >= -kLargest - 1 && total <= kLargest) return static_cast<std::int32_t>(total);
-  const auto low_bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(total));
-  return total > 0 && low_bits < 0 ? low_bits : kDoesNotFit;
+  if (total > kLargest && total <= std::int64_t{std::numeric_limits<std::uint32_t>::max()})
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(total));
+  return kDoesNotFit;
 }
 
 void blank_referrer_to_root(std::string& referrer) {

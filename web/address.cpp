@@ -33,7 +33,16 @@ std::string AddressHost(std::string_view address) {
 
 std::string AddressPath(std::string_view address) {
   address = gbk::until_zero(address);
-  const std::size_t host_at = find_ignoring_case(address, AddressHost(address));
+  // The host is looked for behind the scheme, where it stands: a host such as "h" or "tp" would
+  // otherwise be found inside "http://" and the path would start at its "//".
+  std::size_t behind_scheme = 0;
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (address.starts_with(scheme)) {
+      behind_scheme = scheme.size();
+      break;
+    }
+  }
+  const std::size_t host_at = find_ignoring_case(address, AddressHost(address), behind_scheme);
   if (host_at == gbk::npos) return "/";
   const std::size_t slash = gbk::find(address, "/", host_at);
   return slash == gbk::npos ? "/" : std::string(address.substr(slash));

@@ -76,6 +76,7 @@ std::string 网页_访问(std::string& address, std::optional<int> method, std::
   const bool post = verb_code == 1;
   if (!address.starts_with("http://") && !address.starts_with("https://")) address = "http://" + address;
   const std::string host = AddressHost(address);
+  if (host.empty()) return {};  // nothing to connect to: the caller's texts stay as they were
 
   platform::inet::Session session;
   session.agent = kAgent;

@@ -56,11 +56,12 @@ int status_code_of(std::string_view status_line) {
   return code;
 }
 
-// True when a header block names a Location: such a 3xx answer is followed, not returned.
-bool has_location(std::string_view block) {
+// True when a line of the block starts with name, in any letter case.
+bool has_header(std::string_view block, std::string_view name) {
+  if (starts_with_ignoring_case(block, name)) return true;
   for (std::size_t start = block.find('\n'); start != std::string_view::npos;
        start = block.find('\n', start + 1)) {
-    if (starts_with_ignoring_case(block.substr(start + 1), "location:")) return true;
+    if (starts_with_ignoring_case(block.substr(start + 1), name)) return true;
   }
   return false;
 }
@@ -122,7 +123,8 @@ struct Request::Transfer {
     t.incoming_headers.append(line);
     if (line == "\r\n" || line == "\n") {
       const int code = status_code_of(t.incoming_headers);
-      const bool followed = code >= 300 && code < 400 && has_location(t.incoming_headers);
+      // A 3xx naming a Location is followed, not returned.
+      const bool followed = code >= 300 && code < 400 && has_header(t.incoming_headers, "location:");
       if (code >= 200 && !followed) t.mark_final();
     }
     return size * count;
@@ -257,8 +259,11 @@ Status Request::send(std::string_view header_block, std::string_view body) {
     if (!line.empty()) t.header_list = curl_slist_append(t.header_list, line.c_str());
     start = end + 1;
   }
-  // The library would otherwise hold larger bodies back for a "100 Continue".
+  // The library would otherwise hold larger bodies back for a "100 Continue", and give every
+  // POST a form content type of its own; the caller's lines say what goes out.
   t.header_list = curl_slist_append(t.header_list, "Expect:");
+  if (!has_header(header_block, "content-type:"))
+    t.header_list = curl_slist_append(t.header_list, "Content-Type:");
   curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.header_list);
 
   if (t.verb == "GET") {

@@ -1,0 +1,79 @@
+// Real servers for the network tests, each started on 127.0.0.1 on a free port and stopped when
+// the object goes: nginx (files, ranges, a redirect, TLS), tinyproxy (a named proxy, with its
+// log), and our own fault server (tests/support/http_fault_server.py) for what nginx will not do.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace test_support {
+
+// A port nobody listens on at the moment of asking.
+int free_local_port();
+
+// A program started in the background and ended (SIGKILL, then reaped) with the object.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class FaultServer {
+ public:
+  FaultServer();
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>" + path.
+  std::string url(const std::string& path) const;
+  // The raw bytes of every request received so far, oldest first.
+  std::vector<std::string> requests() const;
+  std::string last_request() const;
+  // Body bytes the server handed to the socket for each /file answer, oldest first.
+  std::vector<long long> body_bytes_sent() const;
+
+ private:
+  ScratchFolder folder_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+class NginxServer {
+ public:
+  // Serves root over plain HTTP and over TLS (a certificate made for 127.0.0.1, see ca_file()).
+  // "/moved" answers 302 to "/hello.txt".
+  explicit NginxServer(const std::filesystem::path& root);
+  int port() const { return port_; }
+  int tls_port() const { return tls_port_; }
+  std::string url(const std::string& path) const;
+  std::filesystem::path ca_file() const { return folder_ / "cert.pem"; }
+  std::string access_log() const;
+
+ private:
+  ScratchFolder folder_;
+  int port_ = 0;
+  int tls_port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+class TinyProxy {
+ public:
+  TinyProxy();
+  int port() const { return port_; }
+  std::string log() const;
+
+ private:
+  ScratchFolder folder_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,294 @@
+// The internet layer against real peers: nginx, tinyproxy and our fault server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/automation/xmlhttp.h"
+#include "platform/inet/inet.h"
+#include "platform/inet/proxy_list.h"
+#include "tests/support/peer_servers.h"
+
+namespace inet = platform::inet;
+using test_support::FaultServer;
+using test_support::NginxServer;
+using test_support::TinyProxy;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+inet::Session session(int idle_ms = 30000) {
+  inet::Session made;
+  made.agent = "mapswitch-test";
+  made.timeouts.idle_ms = idle_ms;
+  return made;
+}
+
+inet::Connection local(int port) { return {"127.0.0.1", port, false}; }
+
+// Byte i of the fault server's files is i % 251.
+std::string pattern(std::size_t start, std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((start + i) % 251);
+  return bytes;
+}
+
+struct Fetched {
+  inet::Status sent;
+  std::string headers;
+  std::string body;
+  inet::Status ended;
+};
+
+Fetched fetch(const inet::Session& s, const inet::Connection& c, const std::string& object,
+              const std::string& headers = "", std::size_t piece = 20480) {
+  inet::Request request(s, c, "GET", object);
+  Fetched out;
+  out.sent = request.send(headers);
+  out.headers = request.response_headers();
+  std::string buffer(piece, '\0');
+  for (;;) {
+    const inet::ReadResult read = request.read(buffer.data(), piece);
+    out.body.append(buffer.data(), read.count);
+    out.ended = read.status;
+    if (read.count < piece) break;
+  }
+  return out;
+}
+
+long peak_rss_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+class NginxFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new test_support::ScratchFolder;
+    test_support::write_host_file(*root_ / "hello.txt", "hello from nginx\n");
+    test_support::write_host_file(*root_ / "large.bin", pattern(0, 3 * 1024 * 1024 + 777));
+    nginx_ = new NginxServer(root_->path());
+    inet::set_extra_ca_file(nginx_->ca_file().string());
+  }
+  static void TearDownTestSuite() {
+    delete nginx_;
+    delete root_;
+  }
+  static test_support::ScratchFolder* root_;
+  static NginxServer* nginx_;
+};
+test_support::ScratchFolder* NginxFiles::root_ = nullptr;
+NginxServer* NginxFiles::nginx_ = nullptr;
+
+}  // namespace
+
+TEST_F(NginxFiles, RangedGetReturnsThePartAndItsContentRange) {
+  const Fetched got = fetch(session(), local(nginx_->port()), "/large.bin", "Range: bytes=1000-1999\r\n");
+  EXPECT_EQ(got.sent, inet::Status::Ok);
+  EXPECT_TRUE(got.headers.starts_with("HTTP/1.1 206")) << got.headers;
+  EXPECT_NE(got.headers.find("Content-Range: bytes 1000-1999/3146505\r\n"), std::string::npos);
+  EXPECT_TRUE(got.headers.ends_with("\r\n\r\n"));
+  EXPECT_EQ(got.body, pattern(1000, 1000));
+  EXPECT_EQ(got.ended, inet::Status::Ok);
+}
+
+TEST_F(NginxFiles, ReadFillsEveryPieceUntilTheLastOne) {
+  inet::Request request(session(), local(nginx_->port()), "GET", "/large.bin");
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string body, buffer(20480, '\0');
+  std::vector<std::size_t> counts;
+  for (inet::ReadResult read; (read = request.read(buffer.data(), buffer.size())).count > 0;) {
+    counts.push_back(read.count);
+    body.append(buffer.data(), read.count);
+  }
+  ASSERT_FALSE(counts.empty());
+  for (std::size_t i = 0; i + 1 < counts.size(); ++i) ASSERT_EQ(counts[i], 20480u) << "read " << i;
+  EXPECT_EQ(counts.back(), (3u * 1024 * 1024 + 777) % 20480);
+  EXPECT_EQ(body, pattern(0, 3 * 1024 * 1024 + 777));
+}
+
+TEST_F(NginxFiles, RedirectIsFollowedAndTheFinalHeadersReturned) {
+  const Fetched got = fetch(session(), local(nginx_->port()), "/moved");
+  EXPECT_TRUE(got.headers.starts_with("HTTP/1.1 200")) << got.headers;
+  EXPECT_EQ(got.headers.find("Location"), std::string::npos);
+  EXPECT_EQ(got.body, "hello from nginx\n");
+}
+
+TEST_F(NginxFiles, SecureConnectionSpeaksTls) {
+  const Fetched tls = fetch(session(), {"127.0.0.1", nginx_->tls_port(), true}, "/hello.txt");
+  EXPECT_EQ(tls.body, "hello from nginx\n");
+  // The same port in clear text is refused by the server: it was TLS above, not luck.
+  const Fetched clear = fetch(session(), local(nginx_->tls_port()), "/hello.txt");
+  EXPECT_TRUE(clear.headers.starts_with("HTTP/1.1 400")) << clear.headers;
+}
+
+TEST(Inet, NamedProxyCarriesPlainHttp) {
+  FaultServer server;
+  TinyProxy proxy;
+  inet::Session through = session();
+  through.proxy_list = "http=127.0.0.1:" + std::to_string(proxy.port());
+  const Fetched got = fetch(through, local(server.port()), "/file/p?size=10");
+  EXPECT_EQ(got.body, pattern(0, 10));
+  EXPECT_NE(proxy.log().find("GET http://127.0.0.1:" + std::to_string(server.port()) + "/file/p?size=10"),
+            std::string::npos)
+      << proxy.log();
+  // A direct session leaves the proxy out.
+  const std::string before = proxy.log();
+  fetch(session(), local(server.port()), "/file/direct?size=10");
+  EXPECT_EQ(proxy.log().find("/file/direct"), std::string::npos);
+}
+
+TEST(Inet, ProxyListChoosesByScheme) {
+  const struct {
+    const char* list;
+    const char* scheme;
+    const char* proxy;
+  } cases[] = {
+      {"", "http", ""},
+      {"http=p:8080", "http", "http://p:8080"},
+      {"http=p:8080", "https", ""},
+      {"p:3128", "https", "http://p:3128"},
+      {"https=s:1 http=h:2", "http", "http://h:2"},
+      {"ftp=f:1;http=h:2", "http", "http://h:2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inet::proxy_for(c.list, c.scheme), c.proxy) << c.list << " " << c.scheme;
+}
+
+TEST(Inet, FailuresComeBackTyped) {
+  FaultServer server;
+  const int closed_port = test_support::free_local_port();
+  const struct {
+    const char* name;
+    inet::Connection where;
+    std::string object;
+    inet::Status sent;
+    inet::Status ended;
+    std::size_t body;
+  } cases[] = {
+      {"refused", local(closed_port), "/", inet::Status::ConnectFailed, inet::Status::ConnectFailed, 0},
+      {"close before headers", local(server.port()), "/close", inet::Status::NoAnswer, inet::Status::NoAnswer, 0},
+      {"reset in the body", local(server.port()), "/file/r?size=300000&reset=50000", inet::Status::Ok,
+       inet::Status::NoAnswer, 50000},
+      {"short body", local(server.port()), "/file/s?size=300000&short=1000", inet::Status::Ok,
+       inet::Status::NoAnswer, 1000},
+      {"stall before headers", local(server.port()), "/stall-headers", inet::Status::TimedOut,
+       inet::Status::TimedOut, 0},
+      {"stall in the body", local(server.port()), "/file/t?size=300000&stall=70000", inet::Status::Ok,
+       inet::Status::TimedOut, 70000},
+  };
+  for (const auto& c : cases) {
+    const Clock::time_point start = Clock::now();
+    const Fetched got = fetch(session(1500), c.where, c.object);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(got.sent, c.sent) << c.name;
+    EXPECT_EQ(got.ended, c.ended) << c.name;
+    EXPECT_EQ(got.body.size(), c.body) << c.name;
+    EXPECT_EQ(got.body, pattern(0, got.body.size())) << c.name;
+    // The idle time-out bounds every stall; generous for a loaded machine.
+    EXPECT_LT(took, std::chrono::seconds(20)) << c.name;
+  }
+}
+
+TEST(Inet, ResponseHeadersComeWholeWhateverTheirLength) {
+  FaultServer server;
+  const Fetched got = fetch(session(), local(server.port()), "/bigheaders?bytes=10000");
+  EXPECT_GT(got.headers.size(), 10000u);
+  EXPECT_NE(got.headers.find("X-Filler-100: "), std::string::npos);
+  EXPECT_TRUE(got.headers.ends_with("\r\n\r\n"));
+  EXPECT_EQ(got.body, "big headers");
+}
+
+TEST(Inet, AbortFromAnotherThreadEndsAStalledReadAtOnce) {
+  FaultServer server;
+  inet::AbortSignal stop;
+  inet::Request request(session(), local(server.port()), "GET", "/file/a?size=300000&stall=1000");
+  request.set_abort_signal(&stop);
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string buffer(20480, '\0');
+  Clock::time_point fired_at;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fired_at = Clock::now();
+    stop.fire();
+  });
+  const inet::ReadResult read = request.read(buffer.data(), buffer.size());
+  const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fired_at);
+  stopper.join();
+  EXPECT_EQ(read.status, inet::Status::Aborted);
+  EXPECT_EQ(read.count, 1000u);
+  std::printf("abort took %lld ms\n", static_cast<long long>(latency.count()));
+  EXPECT_LT(latency.count(), 250);  // milliseconds in practice; slack for a loaded machine
+  // An aborted request stays aborted, and a signal fired before send stops at once.
+  EXPECT_EQ(request.read(buffer.data(), buffer.size()).status, inet::Status::Aborted);
+  inet::Request late(session(), local(server.port()), "GET", "/file/b?size=10");
+  late.set_abort_signal(&stop);
+  EXPECT_EQ(late.send(""), inet::Status::Aborted);
+}
+
+TEST(Inet, CookiesAreSharedByEveryRequestOnEveryThread) {
+  FaultServer server;
+  // Set by an answer on one thread, sent on another.
+  std::thread([&] { fetch(session(), local(server.port()), "/setcookie?c=from_answer%3Da%3Db%3Dc%3B%20path%3D%2F"); }).join();
+  // Set by a redirect, sent to the redirect's target already.
+  Fetched redirected;
+  std::thread([&] {
+    redirected = fetch(session(), local(server.port()), "/redirect?to=/cookies&c=on_redirect%3D1%3B%20path%3D%2F");
+  }).join();
+  EXPECT_NE(redirected.body.find("from_answer=a=b=c"), std::string::npos) << redirected.body;
+  EXPECT_NE(redirected.body.find("on_redirect=1"), std::string::npos) << redirected.body;
+  // Stored by call.
+  EXPECT_TRUE(inet::set_cookie("http://127.0.0.1", "stored", "v=1; path=/; expires=Fri, 01 Jan 2100 00:00:00 GMT"));
+  EXPECT_FALSE(inet::set_cookie("not a url", "x", "y"));
+  Fetched later;
+  std::thread([&] { later = fetch(session(), local(server.port()), "/cookies"); }).join();
+  EXPECT_NE(later.body.find("stored=v=1"), std::string::npos) << later.body;
+  // An expiry in the past removes it.
+  EXPECT_TRUE(inet::set_cookie("http://127.0.0.1", "stored", "gone; expires=Thu, 01 Jan 1970 00:00:01 GMT"));
+  EXPECT_EQ(fetch(session(), local(server.port()), "/cookies").body.find("stored="), std::string::npos);
+}
+
+TEST(Inet, A200MegabyteBodyReadInPiecesKeepsMemoryFlat) {
+  FaultServer server;
+  constexpr std::size_t kSize = 200u * 1024 * 1024;
+  inet::Request request(session(), local(server.port()), "GET", "/file/big?size=" + std::to_string(kSize));
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string buffer(20480, '\0');
+  const long before = peak_rss_kib();
+  std::size_t total = 0;
+  for (inet::ReadResult read; (read = request.read(buffer.data(), buffer.size())).count > 0;) total += read.count;
+  const long growth = peak_rss_kib() - before;
+  std::printf("peak RSS grew by %ld KiB over %zu bytes\n", growth, total);
+  EXPECT_EQ(total, kSize);
+  EXPECT_LT(growth, 8 * 1024);
+}
+
+TEST(Automation, XmlHttpObjectsSendTheirHeadersAndReturnHeaderLines) {
+  FaultServer server;
+  for (const char* prog_id : {"MSXML2.ServerXMLHTTP", "WinHttp.WinHttpRequest.5.1", "Microsoft.XMLHTTP", "msxml2.xmlhttp"}) {
+    auto object = platform::automation::create_object(prog_id);
+    ASSERT_TRUE(object) << prog_id;
+    object->open("GET", server.url("/file/x?size=789"));
+    object->setRequestHeader("Range", "bytes=1-2");
+    object->send();
+    EXPECT_EQ(object->status(), 206);
+    const std::string headers = object->getAllResponseHeaders();
+    EXPECT_FALSE(headers.starts_with("HTTP/")) << headers;
+    EXPECT_NE(headers.find("Content-Range: bytes 1-2/789\r\n"), std::string::npos) << headers;
+    EXPECT_NE(server.last_request().find("\r\nRange: bytes=1-2\r\n"), std::string::npos);
+  }
+  EXPECT_FALSE(platform::automation::create_object("VBScript.RegExp"));
+  platform::automation::set_uncreatable_for_tests({"MSXML2.ServerXMLHTTP"});
+  EXPECT_FALSE(platform::automation::create_object("MSXML2.ServerXMLHTTP"));
+  EXPECT_TRUE(platform::automation::create_object("Microsoft.XMLHTTP"));
+  platform::automation::set_uncreatable_for_tests({});
+  // No answer: empty texts, nothing thrown.
+  auto object = platform::automation::create_object("MSXML2.ServerXMLHTTP");
+  object->open("GET", "http://127.0.0.1:" + std::to_string(test_support::free_local_port()) + "/");
+  object->send();
+  EXPECT_EQ(object->getAllResponseHeaders(), "");
+  object->open("GET", "no address");
+  object->send();
+  EXPECT_EQ(object->getAllResponseHeaders(), "");
+}
