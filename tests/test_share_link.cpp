@@ -4,9 +4,6 @@
 #include "web/share_link.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,19 +27,6 @@ using test_support::resolver_first_target;
 const std::string kFormType = "application/x-www-form-urlencoded";
 const std::string kTelecom = location_answer(true);   // 电信
 const std::string kUnicom = location_answer(false);   // 联通
-
-// A port on 127.0.0.1 where nothing listens.
-int closed_port() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
 
 class ShareLinkTest : public ::testing::Test {
  protected:
@@ -236,7 +220,7 @@ TEST_F(ShareLinkTest, ServicesThatAreDownOrAnswerGarbageGiveTheFailureResults) {
   EXPECT_EQ(received[3].body, "");
 
   const std::string saved = std::getenv("MAPSWITCH_SHARE_RESOLVER_HOST");
-  ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST", ("127.0.0.1:" + std::to_string(closed_port())).c_str(), 1);
+  ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST", ("127.0.0.1:" + std::to_string(test_support::free_local_port())).c_str(), 1);
   EXPECT_EQ(web::ResolveShareLink("code9", 1), "-1") << "resolver down";
   ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST", saved.c_str(), 1);
 }

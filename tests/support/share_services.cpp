@@ -1,9 +1,5 @@
 #include "tests/support/share_services.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,21 +27,8 @@ std::string bytes_or_empty(const std::string& hex) { return hex == "-" ? "" : by
 }  // namespace
 
 ShareServices::ShareServices() {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return;
-  const std::string script = script_path();
-  const std::string folder = folder_.path().string();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(pipe_ends[0], 0);
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    ::execlp("python3", "python3", script.c_str(), folder.c_str(), nullptr);
-    ::_exit(127);
-  }
-  ::close(pipe_ends[0]);
-  stdin_ = pipe_ends[1];
-  if (pid_ < 0) return;
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"python3", script_path(), folder_.path().string()});
   // Generous: a loaded machine may take seconds to start Python.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(folder_ / "ports") && std::chrono::steady_clock::now() < deadline) {
@@ -70,15 +53,6 @@ ShareServices::ShareServices() {
 
 ShareServices::~ShareServices() {
   for (const char* variable : kHostVariables) ::unsetenv(variable);
-  if (stdin_ >= 0) ::close(stdin_);
-  if (pid_ <= 0) return;
-  // Closing its input ends the server; a stalled answer thread does not hold it up.
-  for (int waited = 0; waited < 100; ++waited) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
 }
 
 void ShareServices::script(const std::vector<Rule>& rules) {

@@ -2,10 +2,12 @@
 // 127.0.0.1: answers are scripted per request target, and every request is recorded as received.
 // While an object lives, the MAPSWITCH_*_HOST variables of the four services point at it.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/peer_servers.h"
 #include "tests/support/scratch_folder.h"
 
 namespace test_support {
@@ -45,8 +47,7 @@ class ShareServices {
 
  private:
   ScratchFolder folder_;
-  int pid_ = -1;
-  int stdin_ = -1;
+  std::unique_ptr<ChildProcess> process_;
   std::vector<int> ports_;
 };
 

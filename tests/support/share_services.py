@@ -5,7 +5,8 @@ the IP-location service, the share resolver and the storage API, each on its own
 
 Usage: share_services.py FOLDER
 
-Writes FOLDER/ports (one "service port" line each) once all four listen. Before answering, every
+Writes FOLDER/ports (one "service port" line each) once all four listen, and serves until
+killed. Before answering, every
 request is read whole and appended to FOLDER/log as one line:
     service method target-hex body-hex content-type-hex-or-"-" content-length-or-"-"
 The answers come from FOLDER/script, read afresh at every request; each line is
@@ -103,8 +104,7 @@ def main():
         for service, port in servers:
             out.write("%s %d\n" % (service, port))
     os.rename(ports + ".new", ports)
-    # Ends with its parent: the test closes our standard input when it is done.
-    sys.stdin.read()
+    threading.Event().wait()  # serves until killed
 
 
 if __name__ == "__main__":
