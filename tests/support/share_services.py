@@ -6,8 +6,7 @@ the IP-location service, the share resolver and the storage API, each on its own
 Usage: share_services.py FOLDER
 
 Writes FOLDER/ports (one "service port" line each) once all four listen, and serves until
-killed. Before answering, every
-request is read whole and appended to FOLDER/log as one line:
+killed. Before answering, every request is read whole and appended to FOLDER/log as one line:
     service method target-hex body-hex content-type-hex-or-"-" content-length-or-"-"
 The answers come from FOLDER/script, read afresh at every request; each line is
     service target-hex mode argument
