@@ -4,12 +4,13 @@
 // resume file's address is deciphered) and call the client's callbacks, so a click or a callback
 // can ask for a second operation while the first is half done. Had it run, it could release or
 // refill the very record the first one is working on. So:
-// - with no operation in progress, an operation runs;
+// - asked on one of the engine's worker threads (from a callback a worker makes), it is refused:
+//   an operation may wait for that very thread to leave, and a worker must never wait for it;
+// - with no operation in progress, it runs;
 // - asked on the thread of the operation in progress (from an event served or a callback made
-//   inside it), or on one of the engine's worker threads (the operation in progress may be
-//   waiting for that very thread to leave), it is refused at once: it returns its failure result
-//   and changes nothing;
+//   inside it), it is refused at once;
 // - asked on any other thread, it waits until the operation in progress has ended, then runs.
+// A refused operation returns its failure result and changes nothing.
 // Reads that neither change anything nor wait (counts, IsTaskRunning, IsPathInUse, FindFreeTask)
 // are outside the rule.
 #pragma once
