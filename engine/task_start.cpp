@@ -2,6 +2,7 @@
 // resume from a task's configuration file.
 #include <string>
 
+#include "base/gbk_bytes.h"
 #include "engine/clock.h"
 #include "engine/notify.h"
 #include "engine/show_message.h"
@@ -20,10 +21,10 @@ namespace {
 // fresh start depends on are brought into range.
 DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
   DownloadTaskSpec copy;
-  copy.Url = web::gbk::until_zero(spec.Url);
-  copy.DownUrl = web::gbk::until_zero(spec.DownUrl);
-  copy.LocatName = web::gbk::until_zero(spec.LocatName);
-  copy.ExtraHeaders = web::gbk::until_zero(spec.ExtraHeaders);
+  copy.Url = base::gbk::until_zero(spec.Url);
+  copy.DownUrl = base::gbk::until_zero(spec.DownUrl);
+  copy.LocatName = base::gbk::until_zero(spec.LocatName);
+  copy.ExtraHeaders = base::gbk::until_zero(spec.ExtraHeaders);
   if (web::gbk::trim_spaces(copy.DownUrl).empty()) copy.DownUrl = "/";
   constexpr std::uint8_t kDefaultThreads = 3, kMostThreads = 5;
   copy.InitThreadCount = spec.InitThreadCount == 0 ? kDefaultThreads
