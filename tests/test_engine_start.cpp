@@ -14,11 +14,7 @@
 
 namespace {
 
-using engine::DownloadTaskSpec;
-using engine::RuntimeOf;
-using engine::SpecOf;
-using test_support::EngineTest;
-using test_support::StateEvent;
+using namespace engine_tests;
 
 void other_progress(std::int32_t, std::int32_t, std::int32_t, float, float, float) {}
 void other_state(std::int32_t, std::int32_t, std::string_view, std::string_view) {}

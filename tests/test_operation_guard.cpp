@@ -16,11 +16,7 @@
 
 namespace {
 
-using engine::DownloadTaskSpec;
-using engine::RuntimeOf;
-using engine::SpecOf;
-using test_support::EngineTest;
-using test_support::StateEvent;
+using namespace engine_tests;
 
 // The outer call reuses an entry whose last thread is still there and serves window events while
 // it waits; a click handled meanwhile calls CreateTask again on the same thread.

@@ -13,11 +13,7 @@
 
 namespace {
 
-using engine::DownloadTaskSpec;
-using engine::RuntimeOf;
-using engine::SpecOf;
-using test_support::EngineTest;
-using test_support::StateEvent;
+using namespace engine_tests;
 
 TEST_F(EngineTest, ReleaseKeepsThreadCountHeadersAndSegmentBounds) {
   Initialise();
