@@ -25,6 +25,7 @@ void OnMainWindowCreated() {
   LauncherPath = launcher;
   ActionState = kActionBackup;
   SelectOfficialMap();
+  ConnectMainWindow({[] { MainWindow().show(); }, [] { MainWindow().hide(); }, SelectOfficialMap});
   platform::ui::start_form(LoadDownloadWindow());
 }
 
