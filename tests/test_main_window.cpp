@@ -160,6 +160,21 @@ TEST_F(MainWindowTest, DeletingAPackShowsItAsNotDownloadedOnTheNextChoice) {
   EXPECT_EQ(main_window().control("按钮11").caption(), "一键下载");
 }
 
+// The download window knows the main window only through the link the start-up installs.
+TEST_F(MainWindowTest, TheDownloadActionSwapsTheWindowsAndClosingTheDownloadWindowSwapsBack) {
+  prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
+  PutInMapPackFolder("默认地图备份.zip");
+  StartProgram();
+  main_window().click("按钮3");
+  ASSERT_EQ(main_window().control("按钮11").caption(), "一键下载");
+  main_window().click("按钮11");
+  EXPECT_TRUE(DownloadWindow().visible());
+  EXPECT_FALSE(main_window().visible());
+  EXPECT_FALSE(DownloadWindow().request_close());  // refused: it only hides
+  EXPECT_FALSE(DownloadWindow().visible());
+  EXPECT_TRUE(main_window().visible());
+}
+
 TEST_F(MainWindowTest, EveryPackButtonSelectsItsOwnEntry) {
   ::setenv("MAPSWITCH_PACK_HOST", "127.0.0.1:8089", 1);
   prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
