@@ -6,13 +6,6 @@
 #include "platform/files/files.h"
 #include "web/hosts.h"
 
-namespace {
-
-constexpr std::string_view kPackButtons[] = {"按钮2", "按钮3", "按钮4", "按钮5", "按钮6",
-                                             "按钮7", "按钮8", "按钮1", "按钮10"};
-
-}  // namespace
-
 const std::array<MapEntry, 10>& MapCatalogue() {
   // Built on first use: the previews' views are set up by static initialisation elsewhere.
   static const std::array<MapEntry, 10> catalogue = {{
@@ -31,6 +24,8 @@ const std::array<MapEntry, 10>& MapCatalogue() {
 }
 
 const MapEntry& OfficialMapEntry() { return MapCatalogue().back(); }
+
+std::span<const MapEntry, 9> PackEntries() { return std::span(MapCatalogue()).first<9>(); }
 
 std::string PackUrl(const MapEntry& entry) {
   if (entry.download_path.empty()) return "";
@@ -61,7 +56,7 @@ void RefreshActionCaption() {
 
 void ShowBackupState(bool backed_up) {
   auto& window = MainWindow();
-  for (std::string_view button : kPackButtons) window.set_disabled(button, !backed_up);
+  for (const MapEntry& pack : PackEntries()) window.set_disabled(pack.button, !backed_up);
   window.set_caption("标签8", backed_up ? "- 已备份 -" : "- 未备份 -");
   ActionState = backed_up ? kActionRestore : kActionBackup;
   RefreshActionCaption();

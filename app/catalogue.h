@@ -1,6 +1,7 @@
 // The fixed catalogue of ten maps and the selection that the action button works on.
 #pragma once
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct MapEntry {
 // The nine packs in the order of their download paths, then the official map.
 const std::array<MapEntry, 10>& MapCatalogue();
 const MapEntry& OfficialMapEntry();
+// The nine packs alone: the catalogue without its last row, the official map.
+std::span<const MapEntry, 9> PackEntries();
 // http://<pack host><download path>, or "" for the official map.
 std::string PackUrl(const MapEntry& entry);
 

@@ -13,7 +13,7 @@
 void OnMainWindowCreated() {
   // The skin is attached here, first, once the skin library is part of the program.
   platform::files::create_directory(MapPackFolder());
-  platform::shell::open(web::host_name(web::Host::Publisher));
+  platform::shell::open(web::home_page(web::Host::Publisher));
 
   std::string launcher = platform::registry::read_current_user_text("Software\\Tencent\\LOL\\QQlogin");
   if (launcher.empty()) {
@@ -25,6 +25,7 @@ void OnMainWindowCreated() {
   LauncherPath = launcher;
   ActionState = kActionBackup;
   SelectOfficialMap();
+  ConnectMainWindow({[] { MainWindow().show(); }, [] { MainWindow().hide(); }, SelectOfficialMap});
   platform::ui::start_form(LoadDownloadWindow());
 }
 

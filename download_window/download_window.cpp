@@ -1,6 +1,7 @@
 #include "download_window/download_window.h"
 
-#include "app/main_window.h"
+#include <utility>
+
 #include "platform/ui/runtime.h"
 
 using platform::ui::ControlKind;
@@ -10,10 +11,15 @@ using platform::ui::FormSpec;
 namespace {
 
 Form* download_window = nullptr;
+MainWindowLink main_window;
+
+void show_main_window() {
+  if (main_window.show) main_window.show();
+}
 
 // Closing only hides the window: a running download goes on reporting to it.
 bool OnDownloadWindowClosing() {
-  MainWindow().show();
+  show_main_window();
   DownloadWindow().hide();
   return false;
 }
@@ -55,7 +61,9 @@ Form& LoadDownloadWindow() {
 
 Form& DownloadWindow() { return *download_window; }
 
+void ConnectMainWindow(MainWindowLink link) { main_window = std::move(link); }
+
 void ShowDownloadWindow() {
   DownloadWindow().show();
-  MainWindow().hide();
+  if (main_window.hide) main_window.hide();
 }

@@ -1,6 +1,17 @@
 // The download window: the download engine's client.
 #pragma once
+#include <functional>
+
 #include "platform/ui/form.h"
+
+// What the download window does to the main window, which it does not know itself: the program
+// installs this before it loads the window, so the dependency runs from app/ to here only.
+struct MainWindowLink {
+  std::function<void()> show;
+  std::function<void()> hide;
+  std::function<void()> refresh_selection;  // after a download: the official map, selected anew
+};
+void ConnectMainWindow(MainWindowLink link);
 
 platform::ui::FormSpec DownloadWindowSpec();
 

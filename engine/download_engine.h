@@ -3,7 +3,8 @@
 //
 // Operations follow the engine's operation table. Release and Copy are the destructor and the
 // copy constructor; the size probes use no task state and are free functions of the size probe,
-// so no second, private engine object exists.
+// so no second, private engine object exists. An operation asked for while another one waits is
+// refused or waits its turn (engine/operation_guard.h).
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -24,7 +25,7 @@ class DownloadEngine {
   // still running are asked to stop and waited for first; their files stay where they are.
   bool Shutdown(platform::ui::WindowHandle window);
 
-  // The task id, or -1 (not initialised, table full, resume failed), -2 (bad address),
+  // The task id, or -1 (not initialised, table full, resume failed, refused), -2 (bad address),
   // -3 (a task for this path is downloading).
   std::int32_t CreateTask(const DownloadTaskSpec& spec);
   bool IsPathInUse(std::string_view path) const;
@@ -42,8 +43,6 @@ class DownloadEngine {
   std::int32_t FindFreeTask() const;
 
  private:
-  void CompletePause(std::uint8_t id);
-
   std::int32_t Initialized = 0;
 };
 

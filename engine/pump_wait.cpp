@@ -1,6 +1,7 @@
 #include "engine/pump_wait.h"
 
-#include <thread>  // also brings the clocks: <chrono> itself does not compile to GBK
+#include <chrono>
+#include <thread>
 
 #include "platform/ui/runtime.h"
 

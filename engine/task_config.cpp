@@ -3,15 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/download_engine.h"
 #include "engine/notify.h"
 #include "engine/number_text.h"
 #include "engine/share_page_refresh.h"
 #include "engine/task_cipher.h"
-#include "engine/task_files.h"
 #include "engine/task_table.h"
-#include "engine/worker_threads.h"
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
 
@@ -102,32 +98,6 @@ bool LoadTaskConfig(std::string_view path, int id) {
   }
   return runtime.FileSize > 0 && url.size() >= kShortestUrl &&
          platform::files::exists(locat_name);
-}
-
-std::int32_t DownloadEngine::ResumeFromConfig(std::string_view target, std::uint8_t id,
-                                              std::string_view address) {
-  // A task whose threads still run must not have its record reloaded under them.
-  if (!IsTaskRunning(id) || TaskThreadsAlive(id)) {
-    NotifyState(id, kNotifyError, texts::kResumeBadState);
-    return -1;
-  }
-  TaskRuntime& runtime = RuntimeOf(id);
-  if (!LoadTaskConfig(ConfigNameOf(TempNameOf(target)), id)) {
-    runtime.State = kStateError;
-    NotifyState(id, kNotifyError, texts::kResumeBadConfig);
-    ReleaseTask(id);
-    return -1;
-  }
-  NotifyState(id, kNotifyInfo, texts::kResuming);
-  runtime.StartTime = UnixNow() - runtime.AlreadyTime;
-  if (!platform::files::exists(LocatNameOf(id))) {
-    NotifyState(id, kNotifyError, texts::kResumeFileMissing);
-    ReleaseTask(id);
-    return -1;
-  }
-  EditSpec(id, [address](DownloadTaskSpec& spec) { spec.Url = address; });
-  StartTask(id);
-  return id;
 }
 
 }  // namespace engine

@@ -72,9 +72,21 @@ int FindFreeTaskId() {
   return -1;
 }
 
+bool request_pause(TaskRuntime& runtime) {
+  std::int32_t state = runtime.State;
+  while (state == kStateStarting || state == kStateDownloading) {
+    if (runtime.State.compare_exchange_weak(state, kStatePausing)) return true;
+  }
+  return false;
+}
+
+bool mark_downloading(TaskRuntime& runtime) {
+  std::int32_t starting = kStateStarting;
+  return runtime.State.compare_exchange_strong(starting, kStateDownloading);
+}
+
 void ReleaseTask(int id) {
   TaskRuntime& runtime = RuntimeOf(id);
-  runtime.ActiveThreads = 0;
   EditSpec(id, [](DownloadTaskSpec& spec) {
     spec.Url.clear();
     spec.DownUrl.clear();

@@ -95,8 +95,21 @@ int AppendTask(const DownloadTaskSpec& spec);
 // Lowest id in state kStateFree, or -1.
 int FindFreeTaskId();
 
+inline bool is_pause_state(std::int32_t state) {
+  return state == kStatePausing || state == kStateStopping;
+}
+
+// State changes that can race: a pause asked for on the UI thread while worker 1 reports its
+// accepted request. Each is one compare-and-swap, so neither undoes the other.
+// Starting or downloading -> pausing; false when the task was in neither state.
+bool request_pause(TaskRuntime& runtime);
+// Starting -> downloading; false (and nothing changes) when a pause, a stop or an error came first.
+bool mark_downloading(TaskRuntime& runtime);
+
 // Returns the task to kStateFree: texts emptied, Size, times, sizes and every Done zeroed;
-// InitThreadCount, ExtraHeaders and the segment bounds stay.
+// InitThreadCount, ExtraHeaders and the segment bounds stay. ActiveThreads is left to the workers
+// that it counts: each takes itself off as it leaves, and zeroing it under them would drive it
+// below 0; a new run starts it from 0 once no thread of the last one is left.
 void ReleaseTask(int id);
 
 // Frees every record; the caller has made sure that no thread of any task is left.

@@ -27,7 +27,10 @@ void transfer_unavailable(std::string argument) {
 
 std::atomic<WorkerEntry> worker_entry{transfer_unavailable};
 
+thread_local bool this_thread_is_worker = false;
+
 void run_worker(TaskRuntime* runtime, WorkerEntry entry, std::string argument) {
+  this_thread_is_worker = true;
   entry(std::move(argument));
   runtime->LiveThreads.fetch_sub(1);
 }
@@ -51,6 +54,8 @@ bool LaunchWorker(int id, int worker_number) {
   }
   return true;
 }
+
+bool on_worker_thread() { return this_thread_is_worker; }
 
 bool TaskThreadsAlive(int id) { return RuntimeOf(id).LiveThreads > 0; }
 

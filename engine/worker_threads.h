@@ -15,6 +15,8 @@ void SetWorkerEntry(WorkerEntry entry);
 bool LaunchWorker(int id, int worker_number);
 
 bool TaskThreadsAlive(int id);
+// Whether the calling thread is one that LaunchWorker started.
+bool on_worker_thread();
 
 enum class WaitStyle { KeepWindowsResponsive, Plain };
 // Waits until every thread of the task has returned, then joins them. Never called from one of

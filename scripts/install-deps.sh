@@ -2,9 +2,12 @@
 # Installs what building, running and testing mapswitch needs on a Debian machine.
 set -euo pipefail
 
+# fluid is only a recommendation of libfltk1.3-dev, yet FLTK's CMake package names /usr/bin/fluid
+# as an imported target and refuses to load without it. Installing it keeps FLTK's own package
+# (its targets carry the right include folders and link flags) at the cost of one small binary.
 packages=(
   g++ cmake make pkg-config
-  libfltk1.3-dev libx11-dev libminizip-dev zlib1g-dev libopencc-dev libopencc-data libssl-dev
+  libfltk1.3-dev fluid libx11-dev libminizip-dev zlib1g-dev libopencc-dev libopencc-data libssl-dev
   libpcre2-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei

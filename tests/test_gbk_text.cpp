@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/gbk_bytes.h"
 #include "web/gbk_text.h"
 
 namespace {
@@ -36,8 +37,8 @@ TEST(GbkText, TrimsAsciiAndIdeographicSpaces) {
 }
 
 TEST(GbkText, UntilZeroStopsAtTheFirstZeroByte) {
-  EXPECT_EQ(gbk::until_zero(std::string("ab\0cd", 5)), "ab");
-  EXPECT_EQ(gbk::until_zero("ab"), "ab");
+  EXPECT_EQ(base::gbk::until_zero(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(base::gbk::until_zero("ab"), "ab");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/catalogue.h"
 #include "app/globals.h"
@@ -42,6 +45,29 @@ TEST_F(MainWindowTest, StartUpShowsTheLauncherPathAndTheOfficialMap) {
     EXPECT_FALSE(DownloadWindow().visible());
     EXPECT_EQ(platform::ui::recorded_exit_code(), -1);
   }
+}
+
+// The opener takes an argument without a scheme for a file name, so the page would never open.
+TEST_F(MainWindowTest, StartUpOpensThePublishersPageAsAnHttpAddress) {
+  const std::filesystem::path bin = prefix_.folder().path() / "bin";
+  const std::filesystem::path opened = prefix_.folder().path() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s' \"$1\" > " << opened << ".part && mv " << opened << ".part "
+           << opened << "\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  ::setenv("MAPSWITCH_PUBLISHER_HOST", "127.0.0.1:18089", 1);
+  StartProgram();
+  ::unsetenv("MAPSWITCH_PUBLISHER_HOST");
+  // The opener runs detached: nothing waits for it.
+  for (int tries = 0; tries < 500 && !std::filesystem::exists(opened); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream argument(opened);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(argument), {}), "http://127.0.0.1:18089/");
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsWithZeroAndFreesTheGlobals) {
@@ -132,6 +158,21 @@ TEST_F(MainWindowTest, DeletingAPackShowsItAsNotDownloadedOnTheNextChoice) {
   main_window().click("按钮5");
   EXPECT_EQ(main_window().control("标签8").caption(), "- 未下载 -");
   EXPECT_EQ(main_window().control("按钮11").caption(), "一键下载");
+}
+
+// The download window knows the main window only through the link the start-up installs.
+TEST_F(MainWindowTest, TheDownloadActionSwapsTheWindowsAndClosingTheDownloadWindowSwapsBack) {
+  prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
+  PutInMapPackFolder("默认地图备份.zip");
+  StartProgram();
+  main_window().click("按钮3");
+  ASSERT_EQ(main_window().control("按钮11").caption(), "一键下载");
+  main_window().click("按钮11");
+  EXPECT_TRUE(DownloadWindow().visible());
+  EXPECT_FALSE(main_window().visible());
+  EXPECT_FALSE(DownloadWindow().request_close());  // refused: it only hides
+  EXPECT_FALSE(DownloadWindow().visible());
+  EXPECT_TRUE(main_window().visible());
 }
 
 TEST_F(MainWindowTest, EveryPackButtonSelectsItsOwnEntry) {

@@ -29,9 +29,6 @@ using test_support::write_host_file;
 namespace {
 
 
-const char* const kPackButtons[] = {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5",
-                                    "按钮6", "按钮7", "按钮8", "按钮10"};
-
 // What the progress bar went through while an operation ran.
 class ProgressRecorder : public platform::ui::FormView {
  public:
@@ -144,7 +141,9 @@ TEST_F(MapPackOperationsTest, BackupThenASecondClickRestoresWithoutRemovingAnyth
   window->click("按钮11");
   EXPECT_TRUE(verifies(pack_folder() / "LEVELS.zip"));
   EXPECT_TRUE(verifies(pack_folder() / utf8(u8"默认地图备份.zip")));
-  for (const char* button : kPackButtons) EXPECT_FALSE(window->control(button).disabled()) << button;
+  for (const MapEntry& pack : PackEntries()) {
+    EXPECT_FALSE(window->control(pack.button).disabled()) << pack.button;
+  }
   EXPECT_EQ(window->control("标签8").caption(), "- 已备份 -");
   EXPECT_EQ(window->control("按钮11").caption(), "一键还原");
   EXPECT_EQ(ActionState, kActionRestore);
@@ -187,7 +186,9 @@ TEST_F(MapPackOperationsTest, AFailedBackupLeavesThePacksDisabled) {
   window->click("按钮11");  // there is no game folder to back up
   EXPECT_FALSE(fs::exists(pack_folder() / "LEVELS.zip"));
   EXPECT_FALSE(fs::exists(pack_folder() / utf8(u8"默认地图备份.zip")));
-  for (const char* button : kPackButtons) EXPECT_TRUE(window->control(button).disabled()) << button;
+  for (const MapEntry& pack : PackEntries()) {
+    EXPECT_TRUE(window->control(pack.button).disabled()) << pack.button;
+  }
   EXPECT_EQ(window->control("标签8").caption(), "- 未备份 -");
   EXPECT_EQ(window->control("按钮11").caption(), "一键备份");
   EXPECT_FALSE(window->control("进度条1").visible());

@@ -1,6 +1,7 @@
 // Splitting an address into what a connection needs.
 #include <climits>
 
+#include "base/gbk_bytes.h"
 #include "web/ascii_case.h"
 #include "web/gbk_text.h"
 #include "web/page_access.h"
@@ -26,13 +27,13 @@ int leading_number(std::string_view text) {
 }  // namespace
 
 std::string AddressHost(std::string_view address) {
-  address = gbk::until_zero(address);
+  address = base::gbk::until_zero(address);
   std::string host = gbk::replace_all(gbk::replace_all(address, "https://", ""), "http://", "");
   return lower_ascii(before(before(host, "/"), ":"));
 }
 
 std::string AddressPath(std::string_view address) {
-  address = gbk::until_zero(address);
+  address = base::gbk::until_zero(address);
   // The host is looked for behind the scheme, where it stands: a host such as "h" or "tp" would
   // otherwise be found inside "http://" and the path would start at its "//".
   std::size_t behind_scheme = 0;
@@ -49,7 +50,7 @@ std::string AddressPath(std::string_view address) {
 }
 
 int AddressPort(std::string_view address) {
-  address = gbk::until_zero(address);
+  address = base::gbk::until_zero(address);
   std::string_view authority;
   if (address.size() >= 7 && lower_ascii(address.substr(0, 7)) == "http://") {
     const std::size_t slash = gbk::find(address, "/", 7);
@@ -61,10 +62,10 @@ int AddressPort(std::string_view address) {
   return colon == gbk::npos ? 80 : leading_number(authority.substr(colon + 1));
 }
 
-bool AddressIsSecure(std::string_view address) { return gbk::until_zero(address).starts_with("https://"); }
+bool AddressIsSecure(std::string_view address) { return base::gbk::until_zero(address).starts_with("https://"); }
 
 int AddressServicePort(std::string_view address) {
-  address = gbk::until_zero(address);
+  address = base::gbk::until_zero(address);
   if (!AddressIsSecure(address)) {
     const int port = AddressPort(address);
     return port > 0 ? port : 80;  // 0 asks the library for the service's default

@@ -1,5 +1,6 @@
 #include "web/ascii_case.h"
 
+#include "base/gbk_bytes.h"
 #include "web/gbk_text.h"
 
 namespace web {
@@ -8,7 +9,7 @@ std::string lower_ascii(std::string_view text) {
   std::string lowered(text);
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(lowered[i]);
-    if (gbk::is_lead_byte(byte)) {
+    if (base::gbk::is_lead_byte(byte)) {
       ++i;  // the trail byte may look like a capital letter
     } else if (byte >= 'A' && byte <= 'Z') {
       lowered[i] = static_cast<char>(byte - 'A' + 'a');

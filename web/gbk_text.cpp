@@ -1,17 +1,10 @@
 #include "web/gbk_text.h"
 
+#include "base/gbk_bytes.h"
+
 namespace web::gbk {
 
-bool is_lead_byte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
-namespace {
-
-// Length of the character that starts at pos: 2 for a lead byte with a trail byte behind it.
-std::size_t char_length(std::string_view text, std::size_t pos) {
-  return is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
-}
-
-}  // namespace
+using base::gbk::char_length;
 
 std::size_t find(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.empty()) return from <= text.size() ? from : npos;
@@ -57,10 +50,6 @@ std::string trim_spaces(std::string_view text) {
     }
   }
   return std::string(text);
-}
-
-std::string_view until_zero(std::string_view text) {
-  return text.substr(0, text.find('\0'));
 }
 
 }  // namespace web::gbk

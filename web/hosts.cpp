@@ -38,4 +38,6 @@ std::string host_name(Host host) {
   return overridden && *overridden ? overridden : s.built_in;
 }
 
+std::string home_page(Host host) { return "http://" + host_name(host) + "/"; }
+
 }  // namespace web

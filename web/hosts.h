@@ -17,5 +17,8 @@ enum class Host {
 
 // "host" or "host:port", no scheme, no path.
 std::string host_name(Host host);
+// The host's home page, "http://<host>/": a bare host is no address to a browser or an opener,
+// which take it for a file name.
+std::string home_page(Host host);
 
 }  // namespace web

@@ -1,5 +1,6 @@
 #include "web/page_access.h"
 
+#include "base/gbk_bytes.h"
 #include "platform/inet/inet.h"
 #include "platform/ui/runtime.h"
 #include "web/ascii_case.h"
@@ -67,7 +68,7 @@ void capture_cookies(std::string_view headers, const std::string& host) {
 std::string 网页_访问(std::string& address, std::optional<int> method, std::string_view proxy,
                       std::string* extraHeaders, std::string_view postData, std::string_view cookies,
                       int bodyConversion, std::string* responseHeaders, std::size_t bodyLimit) {
-  address = gbk::trim_spaces(gbk::until_zero(address));
+  address = gbk::trim_spaces(base::gbk::until_zero(address));
   const int verb_code = method.value_or(0);
   if (verb_code != 0 && verb_code != 1) {
     platform::ui::message_box("【网页_访问】命令的第二个【访问方式】参数有误,请返回修改", "友情提醒");
@@ -86,8 +87,8 @@ std::string 网页_访问(std::string& address, std::optional<int> method, std::
 
   std::string own_headers;
   std::string& headers = extraHeaders ? *extraHeaders : own_headers;
-  postData = gbk::until_zero(postData);
-  cookies = gbk::until_zero(cookies);
+  postData = base::gbk::until_zero(postData);
+  cookies = base::gbk::until_zero(cookies);
   complete_headers(headers, address, post, postData, cookies);
   request.send(headers, post ? postData : std::string_view());
 

@@ -1,6 +1,6 @@
 #include "web/regex_object.h"
 
-#include "web/gbk_text.h"
+#include "base/gbk_bytes.h"
 
 namespace web {
 
@@ -12,9 +12,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool RegexObject::Create(std::string_view pattern, std::string_view subject, bool case_sensitive,
                          bool multiline, bool global) {
-  pattern_ = gbk::until_zero(pattern);
+  pattern_ = base::gbk::until_zero(pattern);
   regex_.emplace(pattern_, platform::regex::Flags{!case_sensitive, multiline, global});
-  subject_ = gbk::until_zero(subject);
+  subject_ = base::gbk::until_zero(subject);
   matches_ = regex_->find_all(subject_);
   return matches_.has_value();
 }
@@ -52,7 +52,7 @@ int RegexObject::SubmatchCount() const {
 
 std::string RegexObject::Replace(std::string_view replacement_text) const {
   if (!matches_) return "";
-  const std::string replacement(gbk::until_zero(replacement_text));
+  const std::string replacement(base::gbk::until_zero(replacement_text));
   std::string out;
   std::size_t done = 0;
   for (const platform::regex::Match& match : *matches_) {
@@ -60,7 +60,7 @@ std::string RegexObject::Replace(std::string_view replacement_text) const {
     const std::size_t groups = match.groups.size();
     for (std::size_t i = 0; i < replacement.size();) {
       // "$" is never a trail byte, but a lead byte takes its partner along unread.
-      if (gbk::is_lead_byte(static_cast<unsigned char>(replacement[i])) &&
+      if (base::gbk::is_lead_byte(replacement[i]) &&
           i + 1 < replacement.size()) {
         out.append(replacement, i, 2);
         i += 2;

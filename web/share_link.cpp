@@ -1,5 +1,6 @@
 #include "web/share_link.h"
 
+#include "base/gbk_bytes.h"
 #include "web/gbk_text.h"
 #include "web/hosts.h"
 #include "web/page_access.h"
@@ -72,7 +73,7 @@ std::string ResolveShareLink(std::string_view link_or_code, IspClass preferred,
                              std::string* file_name, std::string* extension) {
   const std::string pick_code = gbk::find(link_or_code, ShareLinkMarker()) != gbk::npos
                                     ? without_first_hash(TextAfterLast(link_or_code, "/"))
-                                    : std::string(gbk::until_zero(link_or_code));
+                                    : std::string(base::gbk::until_zero(link_or_code));
   std::string resolved_name;
   const std::string address =
       ResolveShareCode(preferred == 0 ? kIspTelecom : preferred, pick_code, &resolved_name);

@@ -4,6 +4,8 @@
 // from a web server is never run.
 #include <optional>
 
+#include "base/gbk_bytes.h"
+#include "base/hex_digits.h"
 #include "platform/codepage/utf16.h"
 #include "web/gbk_text.h"
 #include "web/text_utilities.h"
@@ -21,24 +23,6 @@ std::string prepared_literal_body(std::string_view text) {
   // JSON escapes become unescape's "%u" form, so unescape, not the literal, decodes them.
   prepared = gbk::replace_all(prepared, "\\u", "%u");
   return gbk::replace_all(prepared, "'", apostrophe_carrier);
-}
-
-std::optional<unsigned> hex_value(std::u16string_view digits) {
-  unsigned value = 0;
-  for (char16_t ch : digits) {
-    unsigned digit;
-    if (ch >= u'0' && ch <= u'9') {
-      digit = ch - u'0';
-    } else if (ch >= u'a' && ch <= u'f') {
-      digit = ch - u'a' + 10;
-    } else if (ch >= u'A' && ch <= u'F') {
-      digit = ch - u'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + digit;
-  }
-  return value;
 }
 
 bool is_octal_digit(char16_t ch) { return ch >= u'0' && ch <= u'7'; }
@@ -92,7 +76,7 @@ std::optional<std::u16string> string_literal_value(std::u16string_view body) {
       case u'\u2029':
         break;
       case u'x': {
-        auto code = pos + 2 <= body.size() ? hex_value(body.substr(pos, 2)) : std::nullopt;
+        auto code = pos + 2 <= body.size() ? base::hex_value(body.substr(pos, 2)) : std::nullopt;
         if (!code) return std::nullopt;
         value += static_cast<char16_t>(*code);
         pos += 2;
@@ -119,10 +103,10 @@ std::u16string unescape(std::u16string_view text) {
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     std::optional<unsigned> code;
     if (text[pos] == u'%' && pos + 6 <= text.size() && text[pos + 1] == u'u' &&
-        (code = hex_value(text.substr(pos + 2, 4)))) {
+        (code = base::hex_value(text.substr(pos + 2, 4)))) {
       pos += 5;
     } else if (text[pos] == u'%' && pos + 3 <= text.size() &&
-               (code = hex_value(text.substr(pos + 1, 2)))) {
+               (code = base::hex_value(text.substr(pos + 1, 2)))) {
       pos += 2;
     }
     out += code ? static_cast<char16_t>(*code) : text[pos];
@@ -134,10 +118,10 @@ std::u16string unescape(std::u16string_view text) {
 
 std::string UnescapeText(std::string_view text) {
   auto value = string_literal_value(
-      platform::codepage::gbk_to_utf16(prepared_literal_body(gbk::until_zero(text))));
+      platform::codepage::gbk_to_utf16(prepared_literal_body(base::gbk::until_zero(text))));
   if (!value) return {};
   // The script host hands back text that ends at its first zero character.
-  std::string decoded(gbk::until_zero(platform::codepage::utf16_to_gbk(unescape(*value))));
+  std::string decoded(base::gbk::until_zero(platform::codepage::utf16_to_gbk(unescape(*value))));
   decoded = gbk::replace_all(decoded, apostrophe_carrier, "'");
   return gbk::replace_all(decoded, line_break_carrier, "\r\n");
 }

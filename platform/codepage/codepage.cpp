@@ -1,14 +1,12 @@
 #include "platform/codepage/codepage.h"
 
+#include "base/gbk_bytes.h"
 #include "platform/codepage/iconv_conversion.h"
 
 namespace platform::codepage {
 namespace {
 
-std::size_t gbk_char_length(std::string_view rest) {
-  unsigned char lead = static_cast<unsigned char>(rest[0]);
-  return lead >= 0x81 && lead <= 0xFE && rest.size() >= 2 ? 2 : 1;
-}
+std::size_t gbk_char_length(std::string_view rest) { return base::gbk::char_length(rest, 0); }
 
 std::size_t utf8_char_length(std::string_view rest) {
   std::size_t length = 1;

@@ -1,5 +1,6 @@
 #include "platform/files/profile.h"
 
+#include "base/gbk_bytes.h"
 #include "platform/files/atomic_replace.h"
 #include "platform/files/files.h"
 #include "platform/files/profile_document.h"
@@ -8,11 +9,9 @@ namespace platform::files {
 namespace {
 
 // The core's texts end at their first zero byte.
-std::string_view until_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 ProfileEntry entry_until_zero(const ProfileEntry& entry) {
-  return {std::string(until_zero(entry.section)), std::string(until_zero(entry.key)),
-          std::string(until_zero(entry.value))};
+  return {std::string(base::gbk::until_zero(entry.section)), std::string(base::gbk::until_zero(entry.key)),
+          std::string(base::gbk::until_zero(entry.value))};
 }
 
 }  // namespace
@@ -20,12 +19,12 @@ ProfileEntry entry_until_zero(const ProfileEntry& entry) {
 std::string read_profile_string(std::string_view path, std::string_view section,
                                 std::string_view key, std::string_view default_value) {
   // Writers replace the file by renaming, so a read sees one complete version without locking.
-  auto content = read_file(until_zero(path));
+  auto content = read_file(base::gbk::until_zero(path));
   if (content) {
-    auto value = ProfileDocument(*content).value(until_zero(section), until_zero(key));
+    auto value = ProfileDocument(*content).value(base::gbk::until_zero(section), base::gbk::until_zero(key));
     if (value) return *value;
   }
-  return std::string(until_zero(default_value));
+  return std::string(base::gbk::until_zero(default_value));
 }
 
 bool write_profile_string(std::string_view path, std::string_view section, std::string_view key,
@@ -35,7 +34,7 @@ bool write_profile_string(std::string_view path, std::string_view section, std::
 }
 
 bool write_profile_strings(std::string_view path, const std::vector<ProfileEntry>& entries) {
-  path = until_zero(path);
+  path = base::gbk::until_zero(path);
   std::vector<ProfileEntry> fitting;
   for (const ProfileEntry& entry : entries) {
     fitting.push_back(entry_until_zero(entry));

@@ -1,19 +1,16 @@
 #include "platform/files/profile_document.h"
 
+#include "base/gbk_bytes.h"
+
 namespace platform::files {
 namespace {
-
-bool is_lead_byte(char byte) {
-  auto value = static_cast<unsigned char>(byte);
-  return value >= 0x81 && value <= 0xFE;
-}
 
 // Position of the single-byte character ch, skipping double-byte characters, whose trail byte
 // may equal "[", "]" and other ASCII letters.
 std::size_t find_single_byte(std::string_view text, char ch, bool last) {
   std::size_t found = std::string_view::npos;
-  for (std::size_t pos = 0; pos < text.size(); pos += is_lead_byte(text[pos]) ? 2 : 1) {
-    if (text[pos] != ch || is_lead_byte(text[pos])) continue;
+  for (std::size_t pos = 0; pos < text.size(); pos += base::gbk::is_lead_byte(text[pos]) ? 2 : 1) {
+    if (text[pos] != ch || base::gbk::is_lead_byte(text[pos])) continue;
     found = pos;
     if (!last) break;
   }
@@ -34,7 +31,7 @@ char ascii_lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t pos = 0; pos < a.size(); ++pos) {
-    if (is_lead_byte(a[pos]) && pos + 1 < a.size()) {
+    if (base::gbk::is_lead_byte(a[pos]) && pos + 1 < a.size()) {
       if (a.compare(pos, 2, b.substr(pos, 2)) != 0) return false;
       ++pos;
     } else if (ascii_lower(a[pos]) != ascii_lower(b[pos])) {

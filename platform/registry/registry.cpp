@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/hex_digits.h"
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/utf16.h"
 #include "platform/files/files.h"
 
 namespace platform::registry {
 namespace {
-
-bool hex_digit(char c, unsigned& value) {
-  if (c >= '0' && c <= '9')
-    value = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    value = c - 'A' + 10;
-  else
-    return false;
-  return true;
-}
 
 // Reads a quoted string starting at text[pos] == '"' with Wine's escapes: \\ \" \n \r \t \0 and
 // \x followed by up to four hex digits of a UTF-16 code unit. Returns UTF-8; pos ends past the
@@ -49,13 +38,12 @@ std::optional<std::string> parse_quoted(std::string_view text, std::size_t& pos)
     }
     char escape = text[++pos];
     flush();
-    unsigned digit = 0;
-    if (escape == 'x' && pos + 1 < text.size() && hex_digit(text[pos + 1], digit)) {
+    auto digit_after = [&] {
+      return pos + 1 < text.size() ? base::hex_digit_value(text[pos + 1]) : std::nullopt;
+    };
+    if (escape == 'x' && digit_after()) {
       unsigned unit = 0;
-      for (int count = 0; count < 4 && pos + 1 < text.size() && hex_digit(text[pos + 1], digit);
-           ++count, ++pos) {
-        unit = unit * 16 + digit;
-      }
+      for (int count = 0; count < 4 && digit_after(); ++count, ++pos) unit = unit * 16 + *digit_after();
       units += static_cast<char16_t>(unit);
     } else if (escape == 'n') {
       units += u'\n';
@@ -75,11 +63,11 @@ std::optional<std::string> parse_quoted(std::string_view text, std::size_t& pos)
 // hex(2): bytes "25,00,50,00" of a UTF-16LE string, zero-terminated.
 std::string parse_hex_utf16(std::string_view bytes_text) {
   std::vector<unsigned char> bytes;
-  unsigned value = 0, digit = 0;
+  unsigned value = 0;
   int digits = 0;
   for (char c : bytes_text) {
-    if (hex_digit(c, digit)) {
-      value = value * 16 + digit;
+    if (auto digit = base::hex_digit_value(c)) {
+      value = value * 16 + *digit;
       ++digits;
     } else if (c == ',') {
       if (digits) bytes.push_back(static_cast<unsigned char>(value));

@@ -49,14 +49,33 @@ Runtime& runtime() {
 
 bool using_fltk() { return runtime().backend == Backend::Fltk; }
 
+// Takes posts from the front one at a time: a post that waits serves the queue from inside, and
+// must find the posts made before its own later ones still in front. Only the posts queued on
+// entry are served, so a post that posts again cannot keep the caller here for ever.
 void serve_posts() {
   Runtime& rt = runtime();
-  std::deque<std::function<void()>> batch;
+  std::size_t queued;
   {
     std::lock_guard lock(rt.mutex);
-    batch.swap(rt.posts);
+    queued = rt.posts.size();
   }
-  for (auto& fn : batch) fn();
+  for (; queued > 0; --queued) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(rt.mutex);
+      if (rt.posts.empty()) return;  // served by a wait inside an earlier post
+      fn = std::move(rt.posts.front());
+      rt.posts.pop_front();
+    }
+    fn();
+  }
+  // Posts made meanwhile found the queue not empty and asked FLTK for no wake-up of their own.
+  bool more;
+  {
+    std::lock_guard lock(rt.mutex);
+    more = !rt.posts.empty();
+  }
+  if (more && using_fltk()) fltk::wake(serve_posts);
 }
 
 std::optional<Clock::time_point> next_due() {

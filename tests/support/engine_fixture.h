@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/download_engine.h"
+#include "engine/task_table.h"
 #include "tests/support/scratch_folder.h"
 
 namespace test_support {
@@ -64,3 +65,12 @@ class EngineTest : public ::testing::Test {
 };
 
 }  // namespace test_support
+
+// The names every engine test file reads, taken in with one using-directive.
+namespace engine_tests {
+using engine::DownloadTaskSpec;
+using engine::RuntimeOf;
+using engine::SpecOf;
+using test_support::EngineTest;
+using test_support::StateEvent;
+}  // namespace engine_tests

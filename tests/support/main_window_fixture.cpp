@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/catalogue.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/ui/runtime.h"
@@ -42,9 +43,8 @@ platform::ui::Form& MainWindowTest::main_window() { return MainWindow(); }
 
 std::vector<bool> MainWindowTest::pack_buttons_disabled() {
   std::vector<bool> states;
-  for (const char* name : {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5", "按钮6", "按钮7", "按钮8",
-                           "按钮10"}) {
-    states.push_back(main_window().control(name).disabled());
+  for (const MapEntry& pack : PackEntries()) {
+    states.push_back(main_window().control(pack.button).disabled());
   }
   return states;
 }

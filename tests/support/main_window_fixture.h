@@ -22,7 +22,7 @@ class MainWindowTest : public ::testing::Test {
   void RemoveFromMapPackFolder(const std::string& name);
 
   platform::ui::Form& main_window();
-  // The nine pack buttons' disabled states, in form-name order 按钮1..8, 按钮10.
+  // The nine pack buttons' disabled states, in catalogue order.
   std::vector<bool> pack_buttons_disabled();
 
   GamePrefix prefix_;

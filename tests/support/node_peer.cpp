@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/hex_digits.h"
 #include "tests/support/scratch_folder.h"
 
 namespace test_support {
@@ -19,7 +20,7 @@ std::string hex_of(std::string_view bytes) {
 std::string bytes_of_hex(std::string_view hex) {
   std::string bytes;
   for (std::size_t pos = 0; pos + 1 < hex.size(); pos += 2) {
-    bytes += static_cast<char>(std::stoi(std::string(hex.substr(pos, 2)), nullptr, 16));
+    bytes += static_cast<char>(base::hex_value(hex.substr(pos, 2)).value_or(0));
   }
   return bytes;
 }

@@ -1,0 +1,146 @@
+// Starting a download: CreateTask's checks and its resume-or-fresh decision, StartTask, and the
+// resume from a task's configuration file.
+#include <string>
+
+#include "base/gbk_bytes.h"
+#include "engine/clock.h"
+#include "engine/notify.h"
+#include "engine/show_message.h"
+#include "engine/task_config.h"
+#include "engine/task_files.h"
+#include "engine/task_operations.h"
+#include "engine/worker_threads.h"
+#include "platform/files/files.h"
+#include "web/gbk_text.h"
+
+namespace engine::operations {
+
+namespace {
+
+// The engine's copy of a client's spec: texts end at their first zero byte, and the values a
+// fresh start depends on are brought into range.
+DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
+  DownloadTaskSpec copy;
+  copy.Url = base::gbk::until_zero(spec.Url);
+  copy.DownUrl = base::gbk::until_zero(spec.DownUrl);
+  copy.LocatName = base::gbk::until_zero(spec.LocatName);
+  copy.ExtraHeaders = base::gbk::until_zero(spec.ExtraHeaders);
+  if (web::gbk::trim_spaces(copy.DownUrl).empty()) copy.DownUrl = "/";
+  constexpr std::uint8_t kDefaultThreads = 3, kMostThreads = 5;
+  copy.InitThreadCount = spec.InitThreadCount == 0 ? kDefaultThreads
+                         : spec.InitThreadCount > kMostThreads ? kMostThreads
+                                                               : spec.InitThreadCount;
+  constexpr std::int32_t kSmallestBlock = 10240, kDefaultBlock = 20480;
+  copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : spec.Size;
+  return copy;
+}
+
+// Too short, or a "//" behind the scheme's own (from the 8th byte on).
+bool address_is_bad(std::string_view url) {
+  constexpr std::size_t kAfterScheme = 7;
+  return url.size() < kShortestUrl || web::gbk::find(url, "//", kAfterScheme) != web::gbk::npos;
+}
+
+// Puts the client's task record into a released entry, once the threads of its last run have
+// returned.
+void reuse_entry(int id, const DownloadTaskSpec& spec) {
+  TaskRuntime& runtime = RuntimeOf(id);
+  runtime.State = kStateReset;  // claimed: nobody else takes it while we wait
+  JoinTaskThreads(id, WaitStyle::KeepWindowsResponsive);
+  EditSpec(id, [&spec](DownloadTaskSpec& entry) { entry = spec; });
+  runtime.AlreadyTime = 0;
+  runtime.StartTime = 0;
+  runtime.FileSize = 0;
+  runtime.AlreadySize = 0;
+  runtime.ActiveThreads = 0;
+}
+
+}  // namespace
+
+std::int32_t create_task(const DownloadTaskSpec& client_spec) {
+  const DownloadTaskSpec spec = normalised_copy(client_spec);
+  if (address_is_bad(spec.Url)) {
+    NotifyState(kNoTaskId, kNotifyError, texts::kBadAddress);
+    return -2;
+  }
+  if (is_path_in_use(spec.LocatName)) {
+    NotifyState(kNoTaskId, kNotifyError, texts::kPathBusy);
+    return -3;
+  }
+  int id = FindFreeTaskId();
+  if (id == -1) {
+    id = AppendTask(spec);
+    if (id == -1) {
+      NotifyState(kNoTaskId, kNotifyError, texts::kTableFull);
+      return -1;
+    }
+  } else {
+    reuse_entry(id, spec);
+  }
+  RuntimeOf(id).State = kStateStarting;
+
+  const std::string& target = spec.LocatName;
+  const std::string temp_name = TempNameOf(target);
+  if (platform::files::exists(ConfigNameOf(temp_name)) && platform::files::exists(temp_name)) {
+    return resume_from_config(target, static_cast<std::uint8_t>(id), spec.Url);
+  }
+  // Either leftover alone cannot be resumed; an existing target is replaced by the download.
+  platform::files::delete_file(target);
+  platform::files::delete_file(temp_name);
+  platform::files::delete_file(ConfigNameOf(temp_name));
+  NotifyState(id, kNotifyCreated, std::string(texts::kCreatedPrefix) + std::to_string(id));
+  start_task(static_cast<std::uint8_t>(id));
+  return id;
+}
+
+void start_task(std::uint8_t id) {
+  if (!TaskExists(id)) {
+    NotifyState(id, kNotifyError, texts::kBadTaskIdOnStart);
+    return;
+  }
+  // A run whose threads still live already has a worker 1 (a second one would write the same
+  // segment twice), or its last worker is about to complete the pause.
+  if (TaskThreadsAlive(id)) return;
+  TaskRuntime& runtime = RuntimeOf(id);
+  if (is_pause_state(runtime.State)) {
+    complete_pause(id);
+    return;
+  }
+  JoinTaskThreads(id, WaitStyle::KeepWindowsResponsive);  // handles of an earlier run
+  // No thread of an earlier run is left to count itself out.
+  runtime.ActiveThreads = 0;
+  runtime.StopRequested = false;
+  if (!LaunchWorker(id, 1)) {
+    runtime.State = kStateError;
+    NotifyState(id, kNotifyError, texts::kNoThread);
+    ReleaseTask(id);
+  }
+}
+
+std::int32_t resume_from_config(std::string_view target, std::uint8_t id,
+                                std::string_view address) {
+  // A task whose threads still run must not have its record reloaded under them.
+  if (!is_task_running(id) || TaskThreadsAlive(id)) {
+    NotifyState(id, kNotifyError, texts::kResumeBadState);
+    return -1;
+  }
+  TaskRuntime& runtime = RuntimeOf(id);
+  if (!LoadTaskConfig(ConfigNameOf(TempNameOf(target)), id)) {
+    runtime.State = kStateError;
+    NotifyState(id, kNotifyError, texts::kResumeBadConfig);
+    ReleaseTask(id);
+    return -1;
+  }
+  NotifyState(id, kNotifyInfo, texts::kResuming);
+  runtime.StartTime = UnixNow() - runtime.AlreadyTime;
+  if (!platform::files::exists(LocatNameOf(id))) {
+    NotifyState(id, kNotifyError, texts::kResumeFileMissing);
+    ReleaseTask(id);
+    return -1;
+  }
+  EditSpec(id, [address](DownloadTaskSpec& spec) { spec.Url = address; });
+  start_task(id);
+  return id;
+}
+
+}  // namespace engine::operations
