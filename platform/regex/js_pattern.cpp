@@ -8,7 +8,7 @@ namespace {
 
 // JavaScript's white space and line terminators, as members of a PCRE2 class (ALT_BSUX escapes).
 // PCRE2 without Unicode properties knows only the ASCII ones, and GBK text has the ideographic
-// space and the no-break space.
+// space A1 A1.
 constexpr std::string_view kSpaceMembers =
     "\\t\\n\\x0B\\f\\r \\xA0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000\\uFEFF";
 constexpr std::string_view kLineBreakMembers = "\\n\\r\\u2028\\u2029";
@@ -44,11 +44,10 @@ int count_groups(std::string_view js, bool& has_named) {
   return groups;
 }
 
-std::string hex_escape(unsigned value) {
+// "\xHH" for a code point up to FF (the only form ALT_BSUX reads besides "\uHHHH").
+std::string byte_escape(unsigned value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  if (value <= 0xFF) return {'\\', 'x', kDigits[value >> 4], kDigits[value & 15]};
-  return {'\\', 'u', kDigits[value >> 12], kDigits[(value >> 8) & 15], kDigits[(value >> 4) & 15],
-          kDigits[value & 15]};
+  return {'\\', 'x', kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
 // A legacy octal escape starting at js[i] (a digit 0-7): 0-3 take up to three digits, 4-7 two.
@@ -313,7 +312,7 @@ class Translator {
       return;
     }
     i_ = start;
-    out_.append(hex_escape(read_octal(js_, i_)));
+    out_.append(byte_escape(read_octal(js_, i_)));
   }
 
   std::string_view js_;
