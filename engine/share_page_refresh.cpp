@@ -1,7 +1,7 @@
 #include "engine/share_page_refresh.h"
 
-#include "engine/task_cipher.h"
 #include "engine/notify.h"
+#include "engine/task_cipher.h"
 #include "platform/files/profile.h"
 #include "web/address_lookup.h"
 #include "web/gbk_text.h"

@@ -71,8 +71,8 @@ std::vector<NodeResult> node_results(const std::vector<RegexCase>& cases) {
     if (!c.case_sensitive) flags += 'i';
     if (c.multiline) flags += 'm';
     if (c.global) flags += 'g';
-    input += flags + " " + field(c.pattern) + " " + field(c.subject) + " " +
-             field(c.replacement) + "\n";
+    input +=
+        flags + " " + field(c.pattern) + " " + field(c.subject) + " " + field(c.replacement) + "\n";
   }
   int status = 0;
   std::istringstream lines(test_support::run_node(kNodeScript, input, &status));
@@ -176,7 +176,7 @@ std::vector<RegexCase> regex_cases() {
       {"\\e\\a\\q", "eaq", "ok"},
       {"a\\vb", "a\vb", "ok"},
       {"\\cJ", "a\nb", "ok"},
-      {"\\2(a)", "\x02" "a", "ok"},
+      {"\\2(a)", "\002a", "ok"},
       {"\\101\\8", "A8", "ok"},
       {"a[^]b[]?", "a\nb", "ok"},
       {"a[]", "a[]", "ok"},
@@ -219,19 +219,20 @@ std::vector<RegexCase> generated_cases(int count) {
   auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   auto chance = [&](unsigned percent) { return random() % 100 < percent; };
   const std::vector<std::string> atoms = {
-      "a", "b", "A", "中", "文", ".", "\\s", "\\S", "\\d", "\\D", "\\w", "\\W", "\\b", "\\B",
-      "^", "$", "[ab]", "[^a]", "[\\s]", "[^\\S]", "[a\\S]", "[^a\\s]", "[\\s-z]", "[中-文]",
-      "[Σ-ω]", "\\1", "\\2", "\\10", "\\u4e2d", "\\x41", "\\x", "\\u12", "\\n", "\\r",
-      "\\t", "\\v", "\\f", " ", "　", "\\.", "[]", "[^]", "\\0", "\\02", "\\377", "\\8",
-      "\\c", "\\cA", "\\k", "\\e", "\\p", "{", "}", "]", "a{2}", "x{,2}", "\\-", "\\/", "é",
-      "σ", "Д"};
+      "a",     "b",       "A",      "中",      "文",      ".",       "\\s",   "\\S",  "\\d",
+      "\\D",   "\\w",     "\\W",    "\\b",     "\\B",     "^",       "$",     "[ab]", "[^a]",
+      "[\\s]", "[^\\S]",  "[a\\S]", "[^a\\s]", "[\\s-z]", "[中-文]", "[Σ-ω]", "\\1",  "\\2",
+      "\\10",  "\\u4e2d", "\\x41",  "\\x",     "\\u12",   "\\n",     "\\r",   "\\t",  "\\v",
+      "\\f",   " ",       "　",     "\\.",     "[]",      "[^]",     "\\0",   "\\02", "\\377",
+      "\\8",   "\\c",     "\\cA",   "\\k",     "\\e",     "\\p",     "{",     "}",    "]",
+      "a{2}",  "x{,2}",   "\\-",    "\\/",     "é",       "σ",       "Д"};
   const std::vector<std::string> fixed_width = {"a", "中", ".", "\\s", "[ab]", "\\d", "Σ"};
   const std::vector<std::string> quantifiers = {"*", "+", "?", "*?", "+?", "??", "{0,2}", "{1}"};
-  const std::vector<std::string> letters = {"a", "b", "A", "B", "中", "文", "\n", "\r", " ",
-                                            "　", "1", "_", ".", "x", "$", "^", "\t", "é",
-                                            "σ", "Σ", "Д", "д", "\v", "\f", "-", "ω", "Ω"};
-  const std::vector<std::string> replacements = {"<$1>", "$&", "[$`|$']", "$$", "-",
-                                                 "$2$1", "$10", "$0"};
+  const std::vector<std::string> letters = {"a",  "b", "A", "B", "中", "文", "\n", "\r", " ",
+                                            "　", "1", "_", ".", "x",  "$",  "^",  "\t", "é",
+                                            "σ",  "Σ", "Д", "д", "\v", "\f", "-",  "ω",  "Ω"};
+  const std::vector<std::string> replacements = {"<$1>", "$&",   "[$`|$']", "$$",
+                                                 "-",    "$2$1", "$10",     "$0"};
   // captures: whether the piece made holds a capturing group.
   std::function<std::string(int, bool&)> sequence = [&](int depth, bool& captures) {
     std::string out;
@@ -286,8 +287,7 @@ void expect_agreement_with_node(const std::vector<RegexCase>& cases) {
       const int number = static_cast<int>(i) + 1;
       EXPECT_EQ(regex.MatchText(number), node.matches[i][0].value()) << "match " << number;
       for (std::size_t j = 1; j < node.matches[i].size(); ++j) {
-        EXPECT_EQ(regex.SubmatchText(number, static_cast<int>(j)),
-                  node.matches[i][j].value_or(""))
+        EXPECT_EQ(regex.SubmatchText(number, static_cast<int>(j)), node.matches[i][j].value_or(""))
             << "match " << number << " group " << j;
       }
     }
@@ -352,10 +352,9 @@ TEST(FileExtensionOfTest, TakesTheLastDotAndUpToFiveLetters) {
   struct Case {
     std::string name, expected;
   } cases[] = {
-      {"map.zip", ".zip"},       {"map.7z", ".7z"},         {"map.tar.gz", ".gz"},
-      {"song.mp3", ""},          {"noextension", ""},       {"a.abcdef", ""},
-      {"地图包.ZIP", ".ZIP"},    {"a.z|p", ".z|p"},         {"a.zip\nb.rar", ".zip"},
-      {"a.", ""},                {".zip", ".zip"},          {"癨.rar", ".rar"},
+      {"map.zip", ".zip"},      {"map.7z", ".7z"}, {"map.tar.gz", ".gz"},  {"song.mp3", ""},
+      {"noextension", ""},      {"a.abcdef", ""},  {"地图包.ZIP", ".ZIP"}, {"a.z|p", ".z|p"},
+      {"a.zip\nb.rar", ".zip"}, {"a.", ""},        {".zip", ".zip"},       {"癨.rar", ".rar"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileExtensionOf(c.name), c.expected) << c.name;
 }

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "web/address_lookup.h"
 #include "tests/support/share_services.h"
+#include "web/address_lookup.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ using test_support::public_ip_answer;
 using test_support::resolver_first_target;
 
 const std::string kFormType = "application/x-www-form-urlencoded";
-const std::string kTelecom = location_answer(true);   // 电信
-const std::string kUnicom = location_answer(false);   // 联通
+const std::string kTelecom = location_answer(true);  // 电信
+const std::string kUnicom = location_answer(false);  // 联通
 
 class ShareLinkTest : public ::testing::Test {
  protected:
@@ -41,7 +41,8 @@ class ShareLinkTest : public ::testing::Test {
 
   static std::vector<std::string> looked_up() {
     std::vector<std::string> targets;
-    for (const auto& one : services_->received(ShareServices::IpLocation)) targets.push_back(one.target);
+    for (const auto& one : services_->received(ShareServices::IpLocation))
+      targets.push_back(one.target);
     return targets;
   }
 
@@ -79,8 +80,9 @@ TEST_F(ShareLinkTest, IspClassLookupSortsByTheDecodedAnswer) {
   EXPECT_EQ(network, "");
   EXPECT_EQ(region, "");
   EXPECT_EQ(web::IspClassLookup("4.4.4.4"), web::kIspOther) << "no answer";
-  EXPECT_EQ(looked_up(), (std::vector<std::string>{location_target("1.1.1.1"), location_target("2.2.2.2"),
-                                                   location_target("3.3.3.3"), location_target("4.4.4.4")}));
+  EXPECT_EQ(looked_up(),
+            (std::vector<std::string>{location_target("1.1.1.1"), location_target("2.2.2.2"),
+                                      location_target("3.3.3.3"), location_target("4.4.4.4")}));
 }
 
 TEST_F(ShareLinkTest, ResolutionSendsEachAnswerOnAsTheNextRequest) {
@@ -109,7 +111,8 @@ TEST_F(ShareLinkTest, ResolutionSendsEachAnswerOnAsTheNextRequest) {
   EXPECT_EQ(received[2].service, ShareServices::Resolver);
   EXPECT_EQ(received[2].method, "POST");
   EXPECT_EQ(received[2].target, "/ed/index.php?ct=1");
-  EXPECT_EQ(received[2].body, kStorageAnswerAsForm) << "the storage answer as a form, closing quote kept";
+  EXPECT_EQ(received[2].body, kStorageAnswerAsForm)
+      << "the storage answer as a form, closing quote kept";
   EXPECT_EQ(received[2].content_type, kFormType);
   EXPECT_EQ(received[2].content_length, static_cast<long>(kStorageAnswerAsForm.size()));
 
@@ -129,13 +132,29 @@ TEST_F(ShareLinkTest, ChoosesTheFirstMirrorOfThePreferredClassElseTheLast) {
     std::vector<std::string> lookups;
   } cases[] = {
       {"one mirror, whatever its class", {m1}, {}, 1, m1, {"m1.example.cn"}},
-      {"only the second preferred", {m1, m2, m3}, {"m2.example.cn"}, 1, m2,
+      {"only the second preferred",
+       {m1, m2, m3},
+       {"m2.example.cn"},
+       1,
+       m2,
        {"m1.example.cn", "m2.example.cn"}},
-      {"none preferred: the last", {m1, m2, m3}, {}, 1, m3,
+      {"none preferred: the last",
+       {m1, m2, m3},
+       {},
+       1,
+       m3,
        {"m1.example.cn", "m2.example.cn", "m3.example.cn"}},
-      {"class 0 counts as 1", {m1, m2, m3}, {"m2.example.cn"}, 0, m2,
+      {"class 0 counts as 1",
+       {m1, m2, m3},
+       {"m2.example.cn"},
+       0,
+       m2,
        {"m1.example.cn", "m2.example.cn"}},
-      {"class 2 preferred", {m1, m2, m3}, {"m1.example.cn"}, 2, m2,
+      {"class 2 preferred",
+       {m1, m2, m3},
+       {"m1.example.cn"},
+       2,
+       m2,
        {"m1.example.cn", "m2.example.cn"}},
       {"no mirror", {}, {}, 1, "-1", {}},
       {"an https mirror", {"https://m1.example.cn/f"}, {}, 1, "-1", {""}},
@@ -220,7 +239,8 @@ TEST_F(ShareLinkTest, ServicesThatAreDownOrAnswerGarbageGiveTheFailureResults) {
   EXPECT_EQ(received[3].body, "");
 
   const std::string saved = std::getenv("MAPSWITCH_SHARE_RESOLVER_HOST");
-  ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST", ("127.0.0.1:" + std::to_string(test_support::free_local_port())).c_str(), 1);
+  ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST",
+           ("127.0.0.1:" + std::to_string(test_support::free_local_port())).c_str(), 1);
   EXPECT_EQ(web::ResolveShareLink("code9", 1), "-1") << "resolver down";
   ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST", saved.c_str(), 1);
 }

@@ -55,8 +55,8 @@ class SharePageRefreshTest : public test_support::EngineTest {
 
   // The machine is at kPublicIp, in a telecom network; of the two mirrors only the second is.
   static void ScriptServices(const std::string& third_answer) {
-    std::vector<ShareServices::Rule> rules = test_support::resolution_rules(
-        "abcd", third_answer, {"m2.example.cn", kPublicIp});
+    std::vector<ShareServices::Rule> rules =
+        test_support::resolution_rules("abcd", third_answer, {"m2.example.cn", kPublicIp});
     rules.push_back(ShareServices::answer(ShareServices::PublicIp, "/cityjson?ie=gb2312",
                                           test_support::public_ip_answer(kPublicIp)));
     services_->script(rules);
@@ -103,8 +103,8 @@ void SharePageRefreshTest::ResumeRenewsTheStoredAddress(bool encrypt) {
   ClearEvents();
 
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/client.zip")), 1);
-  EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{
-                               {1, 1, WindowsPath("a.zip!BT"), "正在启动断点续传下载..."}}));
+  EXPECT_EQ(StateEvents(),
+            (std::vector<StateEvent>{{1, 1, WindowsPath("a.zip!BT"), "正在启动断点续传下载..."}}));
   engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
   const std::string stored = StoredUrl();
   if (encrypt) {
@@ -115,14 +115,16 @@ void SharePageRefreshTest::ResumeRenewsTheStoredAddress(bool encrypt) {
   // The public address, its class, the three resolver exchanges with the pick code of the page
   // (its "#" dropped), and one lookup per mirror up to the first telecom one.
   EXPECT_EQ(ReceivedTargets(),
-            (std::vector<std::string>{"/cityjson?ie=gb2312", test_support::location_target(kPublicIp),
-                                      test_support::resolver_first_target("abcd"),
-                                      "/default/index.php", "/ed/index.php?ct=1",
-                                      test_support::location_target("m1.example.cn"),
-                                      test_support::location_target("m2.example.cn")}));
+            (std::vector<std::string>{
+                "/cityjson?ie=gb2312", test_support::location_target(kPublicIp),
+                test_support::resolver_first_target("abcd"), "/default/index.php",
+                "/ed/index.php?ct=1", test_support::location_target("m1.example.cn"),
+                test_support::location_target("m2.example.cn")}));
 }
 
-TEST_F(SharePageRefreshTest, AStaleAddressIsRenewedAndWrittenBack) { ResumeRenewsTheStoredAddress(false); }
+TEST_F(SharePageRefreshTest, AStaleAddressIsRenewedAndWrittenBack) {
+  ResumeRenewsTheStoredAddress(false);
+}
 
 TEST_F(SharePageRefreshTest, AStaleAddressIsRenewedAndWrittenBackEnciphered) {
   ResumeRenewsTheStoredAddress(true);

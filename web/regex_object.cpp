@@ -60,8 +60,7 @@ std::string RegexObject::Replace(std::string_view replacement_text) const {
     const std::size_t groups = match.groups.size();
     for (std::size_t i = 0; i < replacement.size();) {
       // "$" is never a trail byte, but a lead byte takes its partner along unread.
-      if (base::gbk::is_lead_byte(replacement[i]) &&
-          i + 1 < replacement.size()) {
+      if (base::gbk::is_lead_byte(replacement[i]) && i + 1 < replacement.size()) {
         out.append(replacement, i, 2);
         i += 2;
         continue;

@@ -45,10 +45,10 @@ std::string ShareLinkMarker() { return host_name(Host::ShareLinkMarker); }
 std::string ResolveShareCode(IspClass preferred, std::string_view pick_code,
                              std::string* file_name) {
   RegexObject regex;
-  const std::string first = exchange(Host::ShareResolverService,
-                                     "/ed/index.php?pick_code=" + std::string(pick_code) +
-                                         "&client_version=2.0&file_answer=&ct=0",
-                                     kGet);
+  const std::string first = exchange(
+      Host::ShareResolverService,
+      "/ed/index.php?pick_code=" + std::string(pick_code) + "&client_version=2.0&file_answer=&ct=0",
+      kGet);
   const std::string second = exchange(Host::StorageApiService, "/default/index.php", kPost, first);
   const std::string third = gbk::replace_all(
       exchange(Host::ShareResolverService, "/ed/index.php?ct=1", kPost, form_of(second)), "\\/",

@@ -123,7 +123,9 @@ class Translator {
         quantifiable_ = false;
         out_.append(multiline_ ? "(?![^" + std::string(kLineBreakMembers) + "])" : "\\z");
         return true;
-      case '{': case '}': case ']':  // plain characters unless they form a quantifier
+      case '{':
+      case '}':
+      case ']':  // plain characters unless they form a quantifier
         out_.push_back('\\');
         out_.push_back(c);
         return true;
@@ -176,9 +178,9 @@ class Translator {
     if (c != ']') {
       // A "[" inside a class is a plain character in JavaScript, not the start of "[:alpha:]";
       // a "-" next to a class escape ("[\\s-z]") is one too, where PCRE2 would see a range.
-      const bool class_escape_ahead = i_ + 1 < js_.size() && js_[i_] == '\\' &&
-                                      std::string_view("sSdDwW").find(js_[i_ + 1]) !=
-                                          std::string_view::npos;
+      const bool class_escape_ahead =
+          i_ + 1 < js_.size() && js_[i_] == '\\' &&
+          std::string_view("sSdDwW").find(js_[i_ + 1]) != std::string_view::npos;
       if (c == '[' || (c == '-' && (after_class_escape || class_escape_ahead))) {
         out_.push_back('\\');
       }
@@ -232,7 +234,8 @@ class Translator {
     char c = js_[i_ + 1];
     i_ += 2;
     quantifiable_ = in_class_ || (c != 'b' && c != 'B');
-    class_escape_behind_ = in_class_ && std::string_view("sSdDwW").find(c) != std::string_view::npos;
+    class_escape_behind_ =
+        in_class_ && std::string_view("sSdDwW").find(c) != std::string_view::npos;
     if (is_digit(c)) {
       digit_escape(c);
       return true;
@@ -273,8 +276,17 @@ class Translator {
       case 'B':
         out_.append(in_class_ ? "B" : "\\B");
         return true;
-      case 'b': case 'd': case 'D': case 'w': case 'W':
-      case 'f': case 'n': case 'r': case 't': case 'x': case 'u':
+      case 'b':
+      case 'd':
+      case 'D':
+      case 'w':
+      case 'W':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+      case 'x':
+      case 'u':
         // Same meaning in both; ALT_BSUX gives \x and \u JavaScript's reading.
         out_.push_back('\\');
         out_.push_back(c);
@@ -327,7 +339,7 @@ class Translator {
   std::size_t class_start_ = 0;
   bool quantifiable_ = false;
   bool class_escape_behind_ = false;  // the class member just read was \s, \d, \w or a negation
-  std::vector<bool> open_groups_;  // true for a lookbehind
+  std::vector<bool> open_groups_;     // true for a lookbehind
 };
 
 }  // namespace

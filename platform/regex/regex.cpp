@@ -37,9 +37,8 @@ Pattern::Pattern(std::string_view gbk_pattern, Flags flags) : flags_(flags) {
   int error = 0;
   PCRE2_SIZE error_offset = 0;
   std::uint32_t options = kScriptOptions | (flags.ignore_case ? PCRE2_CASELESS : 0);
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()), translated->size(), options,
-                    &error, &error_offset, nullptr);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()),
+                                   translated->size(), options, &error, &error_offset, nullptr);
   if (!code) return;
   compiled_ = std::make_unique<Compiled>();
   compiled_->code = code;

@@ -29,9 +29,8 @@ std::string run_node(const std::string& script, const std::string& input, int* s
   ScratchFolder folder;
   write_host_file(folder / "script.js", script);
   write_host_file(folder / "input.txt", input);
-  return run_command("node " + (folder / "script.js").string() + " " +
-                         (folder / "input.txt").string(),
-                     status);
+  return run_command(
+      "node " + (folder / "script.js").string() + " " + (folder / "input.txt").string(), status);
 }
 
 }  // namespace test_support

@@ -31,7 +31,8 @@ ShareServices::ShareServices() {
       std::vector<std::string>{"python3", script_path(), folder_.path().string()});
   // Generous: a loaded machine may take seconds to start Python.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!std::filesystem::exists(folder_ / "ports") && std::chrono::steady_clock::now() < deadline) {
+  while (!std::filesystem::exists(folder_ / "ports") &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::istringstream lines(read_host_file(folder_ / "ports"));
@@ -74,8 +75,9 @@ std::vector<ShareServices::Received> ShareServices::received() const {
     std::istringstream fields(line);
     std::string service, method, target, body, type, length;
     fields >> service >> method >> target >> body >> type >> length;
-    Received one{PublicIp, method, bytes_or_empty(target), bytes_or_empty(body),
-                 bytes_or_empty(type), std::nullopt};
+    Received one{
+        PublicIp,    method, bytes_or_empty(target), bytes_or_empty(body), bytes_or_empty(type),
+        std::nullopt};
     for (int s = 0; s < 4; ++s) {
       if (service == kServiceNames[s]) one.service = static_cast<Service>(s);
     }
@@ -94,13 +96,15 @@ std::vector<ShareServices::Received> ShareServices::received(Service service) co
 }
 
 std::string public_ip_answer(const std::string& ip) {
-  return "var returnCitySN = {\"cip\": \"" + ip + "\", \"cid\": \"310000\", \"cname\": \"上海市\"};";
+  return "var returnCitySN = {\"cip\": \"" + ip +
+         "\", \"cid\": \"310000\", \"cname\": \"上海市\"};";
 }
 
 std::string location_answer(bool telecom) {
   return R"(var remote_ip_info = {"ret":1,"start":-1,"end":-1,"country":"\u4e2d\u56fd",)"
          R"("province":"\u4e0a\u6d77","city":"\u4e0a\u6d77","district":"","isp":")" +
-         std::string(telecom ? R"(\u7535\u4fe1)" : R"(\u8054\u901a)") + R"(","type":"","desc":""};)";
+         std::string(telecom ? R"(\u7535\u4fe1)" : R"(\u8054\u901a)") +
+         R"(","type":"","desc":""};)";
 }
 
 const std::string kFirstResolverAnswer = R"({"state":true,"pickcode":"abc123","sign":"k1\/x"})";
