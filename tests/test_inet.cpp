@@ -261,7 +261,12 @@ TEST(Inet, A200MegabyteBodyReadInPiecesKeepsMemoryFlat) {
   const long growth = peak_rss_kib() - before;
   std::printf("peak RSS grew by %ld KiB over %zu bytes\n", growth, total);
   EXPECT_EQ(total, kSize);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed blocks in quarantine (256 MB by default): the peak says nothing.
+  (void)growth;
+#else
   EXPECT_LT(growth, 8 * 1024);
+#endif
 }
 
 TEST(Automation, XmlHttpObjectsSendTheirHeadersAndReturnHeaderLines) {

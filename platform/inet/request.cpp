@@ -207,7 +207,7 @@ Request::Request(const Session& session, const Connection& connection, std::stri
   const std::string scheme = connection.secure ? "https" : "http";
   const bool ipv6 = connection.host.find(':') != std::string::npos;
   std::string url = scheme + "://" + (ipv6 ? "[" + connection.host + "]" : connection.host);
-  if (connection.port > 0) url += ":" + std::to_string(connection.port);
+  if (connection.port > 0) url.append(":").append(std::to_string(connection.port));
   if (!object.starts_with("/")) url += "/";
   url.append(object);
 
