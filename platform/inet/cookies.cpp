@@ -36,6 +36,7 @@ struct CookieData {
   std::string value;
   std::string path = "/";
   long long expires = 0;  // 0: for this session
+  bool secure = false;    // sent over TLS only
 };
 
 CookieData parse_data(std::string_view data) {
@@ -47,7 +48,10 @@ CookieData parse_data(std::string_view data) {
     semicolon = data.find(';', start);
     const std::string_view attribute = data.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start);
     const std::size_t equals = attribute.find('=');
-    if (equals == std::string_view::npos) continue;
+    if (equals == std::string_view::npos) {
+      if (lower(trimmed(attribute)) == "secure") cookie.secure = true;
+      continue;
+    }
     const std::string key = lower(trimmed(attribute.substr(0, equals)));
     const std::string value = trimmed(attribute.substr(equals + 1));
     if (key == "path" && value.starts_with("/")) {
@@ -76,7 +80,7 @@ bool set_cookie(std::string_view url, std::string_view name, std::string_view da
   if (!easy) return false;
   curl_easy_setopt(easy.get(), CURLOPT_SHARE, cookie_share());
   // The file format's line: host, subdomains too, path, secure only, expiry, name, value.
-  const std::string line = host + "\tFALSE\t" + cookie.path + "\tFALSE\t" +
+  const std::string line = host + "\tFALSE\t" + cookie.path + (cookie.secure ? "\tTRUE\t" : "\tFALSE\t") +
                            std::to_string(cookie.expires) + "\t" + cookie_name + "\t" + cookie.value;
   return curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()) == CURLE_OK;
 }

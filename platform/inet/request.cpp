@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <thread>  // also brings the clocks: <chrono> itself does not compile to GBK
