@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/skin/elf_check.h"
 
 namespace platform::skin {
 
@@ -14,6 +15,7 @@ AttachResult attach_skin(std::string_view library_path, std::string_view skin_fi
   // A path with a slash makes dlopen take this very file, never one found on a search path.
   std::string host = files::host_path(library_path);
   if (host.find('/') == std::string::npos) host = "./" + host;
+  if (!segments_within_file(host)) return AttachResult::LibraryNotFound;
   void* library = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return AttachResult::LibraryNotFound;
   auto attach = reinterpret_cast<AttachFunction>(::dlsym(library, "SkinH_AttachRes"));

@@ -112,6 +112,8 @@ void dress(const platform::skin::SkinTheme& theme) {
   Fl::background(window.r, window.g, window.b);
   Fl::background2(field.r, field.g, field.b);
   Fl::foreground(text.r, text.g, text.b);
+  // Fl::background rounds the colour into its grey ramp; the window gets the exact one.
+  Fl::set_color(FL_BACKGROUND_COLOR, window.r, window.g, window.b);
   if (auto accent = theme.colour(Role::Accent)) {
     Fl::set_color(FL_SELECTION_COLOR, accent->r, accent->g, accent->b);
   }
