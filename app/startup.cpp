@@ -3,6 +3,7 @@
 #include "app/catalogue.h"
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "app/skin.h"
 #include "download_window/download_window.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
@@ -11,7 +12,8 @@
 #include "web/hosts.h"
 
 void OnMainWindowCreated() {
-  // The skin is attached here, first, once the skin library is part of the program.
+  ApplySkin(19);
+  if (platform::ui::program_ended()) return;  // the skin library failed: nothing more runs
   platform::files::create_directory(MapPackFolder());
   platform::shell::open(web::home_page(web::Host::Publisher));
 

@@ -88,6 +88,10 @@ TEST(Files, ReadOnlyAttributeIsKeptInTheFileMode) {
             fs::perms::none);
   platform::files::set_attributes("C:\\f.txt", {});
   EXPECT_FALSE(platform::files::attributes("C:\\f.txt").read_only);
+  // Writable again for its owner only: a file the program loads code from stays private.
+  EXPECT_EQ(fs::status(prefix.prefix() / "drive_c" / "f.txt").permissions() &
+                (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+            fs::perms::owner_write);
 }
 
 }  // namespace

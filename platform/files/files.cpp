@@ -155,8 +155,14 @@ constexpr unsigned kDosReadOnly = 0x01, kDosHidden = 0x02, kDosArchive = 0x20;
 void set_attributes(std::string_view path, const Attributes& attributes) {
   fs::path file = host(path);
   std::error_code error;
-  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  attributes.read_only ? fs::perm_options::remove : fs::perm_options::add, error);
+  // Read-only takes every write permission away; clearing it gives back the owner's alone, so a
+  // file the program writes (the skin library it loads, say) never becomes writable by others.
+  if (attributes.read_only) {
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, error);
+  } else {
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, error);
+  }
   unsigned bits = (attributes.read_only ? kDosReadOnly : 0) | (attributes.hidden ? kDosHidden : 0) |
                   (attributes.archive ? kDosArchive : 0);
   std::string value = "0x" + (std::ostringstream() << std::hex << bits).str();

@@ -35,6 +35,8 @@ void init() {
   // "plain style" flag.
   Fl::set_font(FL_HELVETICA, " WenQuanYi Micro Hei");
   Fl::scheme("gtk+");
+  // Progress bars fill with the selection colour; unskinned, it is the dark green they had.
+  Fl::set_color(FL_SELECTION_COLOR, Fl::get_color(FL_DARK_GREEN));
   Fl_Image::RGB_scaling(FL_RGB_SCALING_BILINEAR);
   // Enables Fl::awake from other threads; the UI thread holds the lock outside Fl::wait.
   Fl::lock();

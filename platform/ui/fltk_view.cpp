@@ -180,7 +180,8 @@ class View : public FormView {
         auto* progress = new Fl_Progress(r.x, r.y, r.w, r.h);
         progress->minimum(0);
         progress->maximum(100);
-        progress->selection_color(FL_DARK_GREEN);
+        // The palette's selection colour, so that a skin can tint the bar.
+        progress->selection_color(FL_SELECTION_COLOR);
         widget = progress;
         break;
       }

@@ -261,6 +261,22 @@ void end_program(int code) {
   rt.posted.notify_all();
 }
 
+void end_program_at_once(int code) {
+  Runtime& rt = runtime();
+  {
+    std::lock_guard lock(rt.mutex);
+    if (rt.ended) return;
+    rt.ended = true;
+    rt.exit_code = code;
+    rt.shutdown_routine = nullptr;
+  }
+  if (using_fltk()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  rt.posted.notify_all();
+}
+
 bool program_ended() {
   Runtime& rt = runtime();
   std::lock_guard lock(rt.mutex);

@@ -54,6 +54,8 @@ void flush_display();
 // model-only backend records the code and stops the message loop instead of exiting.
 void register_shutdown(std::function<void()> routine);
 void end_program(int code);
+// A fatal error: ends the process with the code at once, without the registered routine.
+void end_program_at_once(int code);
 bool program_ended();
 
 // Model-only backend: what tests read back and reset between cases.
