@@ -6,7 +6,7 @@
 #include "platform/files/files.h"
 #include "web/hosts.h"
 
-const std::array<MapEntry, 10>& MapCatalogue() {
+const std::array<MapEntry, 10>& map_catalogue() {
   // Built on first use: the previews' views are set up by static initialisation elsewhere.
   static const std::array<MapEntry, 10> catalogue = {{
       {"按钮1", "S万圣节", "溪石社", "\\S2万圣节.zip", "/skinvault/Map2.zip", payloads::kPreviewMap2},
@@ -23,51 +23,51 @@ const std::array<MapEntry, 10>& MapCatalogue() {
   return catalogue;
 }
 
-const MapEntry& OfficialMapEntry() { return MapCatalogue().back(); }
+const MapEntry& official_map_entry() { return map_catalogue().back(); }
 
-std::span<const MapEntry, 9> PackEntries() { return std::span(MapCatalogue()).first<9>(); }
+std::span<const MapEntry, 9> pack_entries() { return std::span(map_catalogue()).first<9>(); }
 
-std::string PackUrl(const MapEntry& entry) {
+std::string pack_url(const MapEntry& entry) {
   if (entry.download_path.empty()) return "";
   return "http://" + web::host_name(web::Host::Pack) + std::string(entry.download_path);
 }
 
 void SelectMapPack(const MapEntry& entry) {
-  auto& window = MainWindow();
+  auto& window = main_window();
   window.set_picture("图片框1", std::string(entry.preview));
   window.set_caption("标签6", std::string(entry.name_text));
   window.set_caption("标签5", std::string(entry.author_text));
   RefreshPackStatus(entry.archive_name);
   SelectedArchiveName = entry.archive_name;
-  SelectedPackUrl = PackUrl(entry);
+  SelectedPackUrl = pack_url(entry);
 }
 
 void RefreshPackStatus(std::string_view archive_name) {
-  bool present = platform::files::exists(MapPackFolder() + std::string(archive_name));
-  MainWindow().set_caption("标签8", present ? "- 已下载 -" : "- 未下载 -");
+  bool present = platform::files::exists(map_pack_folder() + std::string(archive_name));
+  main_window().set_caption("标签8", present ? "- 已下载 -" : "- 未下载 -");
   ActionState = present ? kActionInstall : kActionDownload;
   RefreshActionCaption();
 }
 
 void RefreshActionCaption() {
   static constexpr const char* kCaptions[] = {"一键备份", "一键还原", "一键下载", "一键修改"};
-  MainWindow().set_caption("按钮11", kCaptions[ActionState]);
+  main_window().set_caption("按钮11", kCaptions[ActionState]);
 }
 
-void ShowBackupState(bool backed_up) {
-  auto& window = MainWindow();
-  for (const MapEntry& pack : PackEntries()) window.set_disabled(pack.button, !backed_up);
+void show_backup_state(bool backed_up) {
+  auto& window = main_window();
+  for (const MapEntry& pack : pack_entries()) window.set_disabled(pack.button, !backed_up);
   window.set_caption("标签8", backed_up ? "- 已备份 -" : "- 未备份 -");
   ActionState = backed_up ? kActionRestore : kActionBackup;
   RefreshActionCaption();
 }
 
 void SelectOfficialMap() {
-  const MapEntry& official = OfficialMapEntry();
-  auto& window = MainWindow();
+  const MapEntry& official = official_map_entry();
+  auto& window = main_window();
   window.set_picture("图片框1", std::string(official.preview));
   window.set_caption("标签6", std::string(official.name_text));
   window.set_caption("标签5", std::string(official.author_text));
   SelectedPackUrl.clear();
-  ShowBackupState(platform::files::exists(MapPackFolder() + "\\默认地图备份.zip"));
+  show_backup_state(platform::files::exists(map_pack_folder() + "\\默认地图备份.zip"));
 }

@@ -15,12 +15,12 @@ struct MapEntry {
 };
 
 // The nine packs in the order of their download paths, then the official map.
-const std::array<MapEntry, 10>& MapCatalogue();
-const MapEntry& OfficialMapEntry();
+const std::array<MapEntry, 10>& map_catalogue();
+const MapEntry& official_map_entry();
 // The nine packs alone: the catalogue without its last row, the official map.
-std::span<const MapEntry, 9> PackEntries();
+std::span<const MapEntry, 9> pack_entries();
 // http://<pack host><download path>, or "" for the official map.
-std::string PackUrl(const MapEntry& entry);
+std::string pack_url(const MapEntry& entry);
 
 void SelectMapPack(const MapEntry& entry);
 void SelectOfficialMap();
@@ -28,4 +28,4 @@ void RefreshPackStatus(std::string_view archive_name);
 void RefreshActionCaption();
 // Enables or disables the nine pack buttons and shows the backup status; shared by the official
 // map's selection and the backup operation.
-void ShowBackupState(bool backed_up);
+void show_backup_state(bool backed_up);

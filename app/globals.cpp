@@ -16,9 +16,9 @@ void DestroyGlobals() {
   SelectedPackUrl.clear();
   LauncherPath.clear();
   // Running downloads are abandoned: their threads leave, their files stay for a later resume.
-  engine::ReleaseEngineState();
+  engine::release_engine_state();
   AppEngine = {};
   AppTaskSpec = {};
 }
 
-std::string MapPackFolder() { return platform::files::run_directory() + "\\地图包"; }
+std::string map_pack_folder() { return platform::files::run_directory() + "\\地图包"; }

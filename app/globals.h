@@ -27,4 +27,4 @@ void CreateGlobals();
 void DestroyGlobals();
 
 // <run directory>\地图包, where packs, backups and downloads live.
-std::string MapPackFolder();
+std::string map_pack_folder();

@@ -9,6 +9,6 @@ int main() {
     return 1;
   }
   platform::ui::init_runtime(platform::ui::Backend::Fltk);
-  RunProgram();
+  run_program();
   return 0;
 }

@@ -12,7 +12,7 @@ using platform::ui::FormSpec;
 
 namespace {
 
-Form* main_window = nullptr;
+Form* loaded_main_window = nullptr;
 
 ControlSpec button(const char* name, int x, int y, const char* caption, int w = 85, int h = 35,
                    const char* group = "") {
@@ -25,7 +25,7 @@ ControlSpec grouped_label(const char* name, int x, int y, int w, int h, const ch
 
 }  // namespace
 
-FormSpec MainWindowSpec() {
+FormSpec main_window_spec() {
   return {
       "主窗口",
       "换景坊  溪石社-荣誉出品",
@@ -66,17 +66,17 @@ FormSpec MainWindowSpec() {
   };
 }
 
-Form& LoadMainWindow() {
-  Form& form = platform::ui::load_form(MainWindowSpec());
-  main_window = &form;
-  for (const MapEntry& entry : MapCatalogue()) {
-    if (&entry == &OfficialMapEntry()) {
+Form& load_main_window() {
+  Form& form = platform::ui::load_form(main_window_spec());
+  loaded_main_window = &form;
+  for (const MapEntry& entry : map_catalogue()) {
+    if (&entry == &official_map_entry()) {
       form.on_click(entry.button, SelectOfficialMap);
     } else {
       form.on_click(entry.button, [&entry] { SelectMapPack(entry); });
     }
   }
-  BindMapPackOperations(form);
+  bind_map_pack_operations(form);
   form.on_created(OnMainWindowCreated);
   form.on_can_close([] {
     OnMainWindowClosing();
@@ -85,4 +85,4 @@ Form& LoadMainWindow() {
   return form;
 }
 
-Form& MainWindow() { return *main_window; }
+Form& main_window() { return *loaded_main_window; }

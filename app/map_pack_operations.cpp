@@ -17,7 +17,7 @@ platform::zip::ZipComponent ZIP压缩1;
 
 std::string GamePathPrefix() { return TextLeftOf(LauncherPath, "TCLS"); }
 
-std::string BackupArchive(std::string_view name) { return MapPackFolder() + "\\" + std::string(name); }
+std::string BackupArchive(std::string_view name) { return map_pack_folder() + "\\" + std::string(name); }
 
 // What the user must learn when a step could not do its work. A missing source or archive says
 // nothing, as the step simply has nothing to do.
@@ -49,7 +49,7 @@ class FailureNote {
     if (text_.empty()) text_ = FailureText(ZIP压缩1);
   }
   void show() const {
-    if (!text_.empty()) MainWindow().set_part("状态条1", 1, text_);
+    if (!text_.empty()) main_window().set_part("状态条1", 1, text_);
   }
 
  private:
@@ -57,7 +57,7 @@ class FailureNote {
 };
 
 void ShowProgressBar(bool visible) {
-  MainWindow().set_visible("进度条1", visible);
+  main_window().set_visible("进度条1", visible);
   platform::ui::flush_display();
 }
 
@@ -68,11 +68,11 @@ std::string TextLeftOf(std::string_view text, std::string_view search) {
   return at == web::gbk::npos ? std::string() : std::string(text.substr(0, at));
 }
 
-std::string GameFolder() { return GamePathPrefix() + "Game"; }
+std::string game_folder() { return GamePathPrefix() + "Game"; }
 
-std::string LevelsFolder() { return GameFolder() + "\\LEVELS"; }
+std::string levels_folder() { return game_folder() + "\\LEVELS"; }
 
-void BindMapPackOperations(platform::ui::Form& main_window) {
+void bind_map_pack_operations(platform::ui::Form& main_window) {
   main_window.on_click("按钮11", RunAction);
   ZIP压缩1.on_progress([](platform::zip::ProgressEvent, int percent) { OnZipProgress(percent); });
 }
@@ -99,20 +99,20 @@ void RunAction() {
 
 void BackupOfficialMap() {
   FailureNote note;
-  ZIP压缩1.compress(LevelsFolder(), BackupArchive("LEVELS.zip"));
+  ZIP压缩1.compress(levels_folder(), BackupArchive("LEVELS.zip"));
   note.after_step();
-  ZIP压缩1.compress(GameFolder() + "\\Map1.zip", BackupArchive("默认地图备份.zip"));
+  ZIP压缩1.compress(game_folder() + "\\Map1.zip", BackupArchive("默认地图备份.zip"));
   note.after_step();
   ShowProgressBar(false);
-  ShowBackupState(platform::files::exists(BackupArchive("默认地图备份.zip")));
+  show_backup_state(platform::files::exists(BackupArchive("默认地图备份.zip")));
   note.show();
 }
 
 void RestoreOfficialMap() {
   FailureNote note;
-  ZIP压缩1.unpack(BackupArchive("LEVELS.zip"), LevelsFolder());
+  ZIP压缩1.unpack(BackupArchive("LEVELS.zip"), levels_folder());
   note.after_step();
-  ZIP压缩1.unpack(BackupArchive("默认地图备份.zip"), GameFolder());
+  ZIP压缩1.unpack(BackupArchive("默认地图备份.zip"), game_folder());
   note.after_step();
   ShowProgressBar(false);
   note.show();
@@ -120,14 +120,14 @@ void RestoreOfficialMap() {
 
 void InstallSelectedPack() {
   FailureNote note;
-  ZIP压缩1.unpack(MapPackFolder() + SelectedArchiveName, GameFolder());
+  ZIP压缩1.unpack(map_pack_folder() + SelectedArchiveName, game_folder());
   note.after_step();
   ShowProgressBar(false);
   note.show();
 }
 
 void OnZipProgress(int percent) {
-  platform::ui::Form& window = MainWindow();
+  platform::ui::Form& window = main_window();
   window.set_position("进度条1", percent);
   window.set_part("状态条1", 1, ZIP压缩1.current_entry_name());
   platform::ui::flush_display();  // the UI thread is busy until the operation returns

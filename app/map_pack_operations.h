@@ -7,7 +7,7 @@
 #include "platform/ui/form.h"
 
 // Binds 按钮11's click to RunAction and both progress events of ZIP压缩1 to OnZipProgress.
-void BindMapPackOperations(platform::ui::Form& main_window);
+void bind_map_pack_operations(platform::ui::Form& main_window);
 
 // Click handler of 按钮11: does what ActionState names.
 void RunAction();
@@ -23,5 +23,5 @@ std::string TextLeftOf(std::string_view text, std::string_view search);
 
 // The game's folders, derived afresh from LauncherPath: the text before the first "TCLS", then
 // "Game" (which holds Map1.zip) and "Game\LEVELS".
-std::string GameFolder();
-std::string LevelsFolder();
+std::string game_folder();
+std::string levels_folder();

@@ -14,7 +14,7 @@
 void OnMainWindowCreated() {
   ApplySkin(19);
   if (platform::ui::program_ended()) return;  // the skin library failed: nothing more runs
-  platform::files::create_directory(MapPackFolder());
+  platform::files::create_directory(map_pack_folder());
   platform::shell::open(web::home_page(web::Host::Publisher));
 
   std::string launcher = platform::registry::read_current_user_text("Software\\Tencent\\LOL\\QQlogin");
@@ -23,23 +23,23 @@ void OnMainWindowCreated() {
     platform::ui::end_program(0);
     return;
   }
-  MainWindow().set_part("状态条1", 1, launcher);
+  main_window().set_part("状态条1", 1, launcher);
   LauncherPath = launcher;
   ActionState = kActionBackup;
   SelectOfficialMap();
-  ConnectMainWindow({[] { MainWindow().show(); }, [] { MainWindow().hide(); }, SelectOfficialMap});
-  platform::ui::start_form(LoadDownloadWindow());
+  connect_main_window({[] { main_window().show(); }, [] { main_window().hide(); }, SelectOfficialMap});
+  platform::ui::start_form(load_download_window());
 }
 
 void OnMainWindowClosing() { platform::ui::end_program(0); }
 
-void StartProgram() {
+void start_program() {
   CreateGlobals();
   platform::ui::register_shutdown(DestroyGlobals);
-  platform::ui::start_form(LoadMainWindow());
+  platform::ui::start_form(load_main_window());
 }
 
-void RunProgram() {
-  StartProgram();
+void run_program() {
+  start_program();
   platform::ui::run_message_loop();
 }

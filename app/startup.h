@@ -8,7 +8,7 @@ void OnMainWindowClosing();
 
 // Program entry after the window runtime has been chosen: creates the globals, registers their
 // release at program end and loads and starts the main window.
-void StartProgram();
-// StartProgram, then the message loop. Returns only in the model-only runtime, once the program
+void start_program();
+// start_program, then the message loop. Returns only in the model-only runtime, once the program
 // has ended.
-void RunProgram();
+void run_program();

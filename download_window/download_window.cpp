@@ -10,23 +10,23 @@ using platform::ui::FormSpec;
 
 namespace {
 
-Form* download_window = nullptr;
-MainWindowLink main_window;
+Form* loaded_download_window = nullptr;
+MainWindowLink main_window_link;
 
 void show_main_window() {
-  if (main_window.show) main_window.show();
+  if (main_window_link.show) main_window_link.show();
 }
 
 // Closing only hides the window: a running download goes on reporting to it.
 bool OnDownloadWindowClosing() {
   show_main_window();
-  DownloadWindow().hide();
+  download_window().hide();
   return false;
 }
 
 }  // namespace
 
-FormSpec DownloadWindowSpec() {
+FormSpec download_window_spec() {
   return {
       "下载窗口",
       "溪石社-专用下载引擎",
@@ -52,18 +52,18 @@ FormSpec DownloadWindowSpec() {
   };
 }
 
-Form& LoadDownloadWindow() {
-  Form& form = platform::ui::load_form(DownloadWindowSpec());
-  download_window = &form;
+Form& load_download_window() {
+  Form& form = platform::ui::load_form(download_window_spec());
+  loaded_download_window = &form;
   form.on_can_close(OnDownloadWindowClosing);
   return form;
 }
 
-Form& DownloadWindow() { return *download_window; }
+Form& download_window() { return *loaded_download_window; }
 
-void ConnectMainWindow(MainWindowLink link) { main_window = std::move(link); }
+void connect_main_window(MainWindowLink link) { main_window_link = std::move(link); }
 
 void ShowDownloadWindow() {
-  DownloadWindow().show();
-  if (main_window.hide) main_window.hide();
+  download_window().show();
+  if (main_window_link.hide) main_window_link.hide();
 }

@@ -11,13 +11,13 @@ struct MainWindowLink {
   std::function<void()> hide;
   std::function<void()> refresh_selection;  // after a download: the official map, selected anew
 };
-void ConnectMainWindow(MainWindowLink link);
+void connect_main_window(MainWindowLink link);
 
-platform::ui::FormSpec DownloadWindowSpec();
+platform::ui::FormSpec download_window_spec();
 
 // Loads the window hidden, with its handlers bound; it lives until the program ends.
-platform::ui::Form& LoadDownloadWindow();
-platform::ui::Form& DownloadWindow();
+platform::ui::Form& load_download_window();
+platform::ui::Form& download_window();
 
 // The action button's download action: shows this window and hides the main window.
 void ShowDownloadWindow();

@@ -46,6 +46,6 @@ std::int32_t UnixNow() {
   return static_cast<std::int32_t>(UnixTime(clock != nullptr ? clock() : system_local_now()));
 }
 
-void SetLocalClock(LocalClock clock) { local_clock = clock; }
+void set_local_clock(LocalClock clock) { local_clock = clock; }
 
 }  // namespace engine

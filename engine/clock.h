@@ -28,6 +28,6 @@ std::int32_t UnixNow();
 // Where the current local date-time comes from; nullptr restores the system clock. Lets tests
 // pin the clock.
 using LocalClock = LocalDateTime (*)();
-void SetLocalClock(LocalClock clock);
+void set_local_clock(LocalClock clock);
 
 }  // namespace engine

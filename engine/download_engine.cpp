@@ -16,9 +16,9 @@ namespace {
 
 // Every task's threads are asked to stop and waited for; nothing is deleted or reported.
 void abandon_all_tasks() {
-  for (int id = 1; id <= TaskCount(); ++id) RuntimeOf(id).StopRequested = true;
-  for (int id = 1; id <= TaskCount(); ++id) JoinTaskThreads(id, WaitStyle::Plain);
-  ClearTaskTable();
+  for (int id = 1; id <= task_count(); ++id) runtime_of(id).StopRequested = true;
+  for (int id = 1; id <= task_count(); ++id) join_task_threads(id, WaitStyle::Plain);
+  clear_task_table();
 }
 
 }  // namespace
@@ -29,9 +29,9 @@ std::int32_t DownloadEngine::BT_初始化(platform::ui::WindowHandle window, Pro
     if (progress == nullptr || state == nullptr) return 0;
     if (Initialized == 1) return 1;
     Initialized = 1;
-    SetEncryptUrl(encrypt_url);
-    SetCallbacks(progress, state);
-    StartProgressTimer(window);
+    set_encrypt_url(encrypt_url);
+    set_callbacks(progress, state);
+    start_progress_timer(window);
     return 1;
   });
 }
@@ -40,7 +40,7 @@ bool DownloadEngine::Shutdown(platform::ui::WindowHandle window) {
   return run_operation(false, [&] {
     Initialized = 0;
     abandon_all_tasks();
-    return StopProgressTimer(window);
+    return stop_progress_timer(window);
   });
 }
 
@@ -58,12 +58,12 @@ bool DownloadEngine::IsPathInUse(std::string_view path) const {
   return operations::is_path_in_use(path);
 }
 
-std::int32_t DownloadEngine::GetTaskCount() const { return TaskCount(); }
+std::int32_t DownloadEngine::GetTaskCount() const { return task_count(); }
 
 std::int32_t DownloadEngine::GetDownloadingCount() const {
   std::int32_t downloading = 0;
-  for (int id = 1; id <= TaskCount(); ++id) {
-    if (RuntimeOf(id).State == kStateDownloading) ++downloading;
+  for (int id = 1; id <= task_count(); ++id) {
+    if (runtime_of(id).State == kStateDownloading) ++downloading;
   }
   return downloading;
 }
@@ -94,7 +94,7 @@ bool DownloadEngine::StopTask(std::uint8_t id) {
 
 std::int32_t DownloadEngine::StopAllTasks() {
   return run_operation<std::int32_t>(0, [] {
-    const std::int32_t count = TaskCount();
+    const std::int32_t count = task_count();
     for (int id = 1; id <= count; ++id) operations::stop_task(static_cast<std::uint8_t>(id));
     return count;
   });
@@ -108,12 +108,12 @@ void DownloadEngine::StartTask(std::uint8_t id) {
   run_operation([id] { operations::start_task(id); });
 }
 
-std::int32_t DownloadEngine::FindFreeTask() const { return FindFreeTaskId(); }
+std::int32_t DownloadEngine::FindFreeTask() const { return find_free_task_id(); }
 
-void ReleaseEngineState() {
+void release_engine_state() {
   abandon_all_tasks();
-  SetCallbacks(nullptr, nullptr);
-  SetEncryptUrl(false);
+  set_callbacks(nullptr, nullptr);
+  set_encrypt_url(false);
 }
 
 }  // namespace engine

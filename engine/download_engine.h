@@ -48,6 +48,6 @@ class DownloadEngine {
 
 // Program end: asks every running task to stop, waits for its threads and frees the task table;
 // files stay on disk. The callbacks are forgotten.
-void ReleaseEngineState();
+void release_engine_state();
 
 }  // namespace engine

@@ -13,15 +13,15 @@ std::atomic<StateCallback> state_callback{nullptr};
 std::atomic<bool> encrypt_url{false};
 }  // namespace
 
-void SetCallbacks(ProgressCallback progress, StateCallback state) {
+void set_callbacks(ProgressCallback progress, StateCallback state) {
   progress_callback = progress;
   state_callback = state;
 }
 
-ProgressCallback CurrentProgressCallback() { return progress_callback; }
-StateCallback CurrentStateCallback() { return state_callback; }
+ProgressCallback current_progress_callback() { return progress_callback; }
+StateCallback current_state_callback() { return state_callback; }
 
-void SetEncryptUrl(bool encrypt) { encrypt_url = encrypt; }
+void set_encrypt_url(bool encrypt) { encrypt_url = encrypt; }
 bool EncryptUrl() { return encrypt_url; }
 
 void NotifyState(int id, std::int32_t code, std::string_view text) {
@@ -31,8 +31,8 @@ void NotifyState(int id, std::int32_t code, std::string_view text) {
     callback(kNoTaskId, code, "", text);
     return;
   }
-  if (!TaskExists(id)) return;
-  const std::string local_path = LocatNameOf(id);
+  if (!task_exists(id)) return;
+  const std::string local_path = locat_name_of(id);
   callback(id, code, local_path, text);
 }
 

@@ -48,10 +48,10 @@ inline constexpr std::string_view kNoThread = "无法创建下载线程";
 }  // namespace texts
 
 // Module-wide settings, shared by every engine object and read from worker threads.
-void SetCallbacks(ProgressCallback progress, StateCallback state);
-ProgressCallback CurrentProgressCallback();
-StateCallback CurrentStateCallback();
-void SetEncryptUrl(bool encrypt);
+void set_callbacks(ProgressCallback progress, StateCallback state);
+ProgressCallback current_progress_callback();
+StateCallback current_state_callback();
+void set_encrypt_url(bool encrypt);
 bool EncryptUrl();
 
 // Sends one state notification on the calling thread. Id 0 and ids beyond the table are dropped;

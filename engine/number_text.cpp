@@ -5,7 +5,7 @@
 
 namespace engine {
 
-std::int64_t LeadingWideInteger(std::string_view text) {
+std::int64_t leading_wide_integer(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
   bool negative = false;
@@ -18,9 +18,9 @@ std::int64_t LeadingWideInteger(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
-std::int32_t LeadingInteger(std::string_view text) {
+std::int32_t leading_integer(std::string_view text) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::clamp(LeadingWideInteger(text), -kMax - 1, kMax));
+  return static_cast<std::int32_t>(std::clamp(leading_wide_integer(text), -kMax - 1, kMax));
 }
 
 }  // namespace engine

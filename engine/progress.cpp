@@ -16,14 +16,14 @@ namespace {
 // R(bytes / seconds / 1024); 0 in the first second of a transfer.
 double average_speed(std::int32_t received, std::int32_t start_time) {
   const double elapsed = static_cast<double>(UnixNow()) - start_time;
-  return elapsed == 0 ? 0 : RoundToCents(received / elapsed / 1024);
+  return elapsed == 0 ? 0 : round_to_cents(received / elapsed / 1024);
 }
 
 // The sum is kept as a 32-bit float after every addition, as the report carries floats.
 float total_speed() {
   float total = 0;
-  for (int id = 1; id <= TaskCount(); ++id) {
-    const TaskRuntime& runtime = RuntimeOf(id);
+  for (int id = 1; id <= task_count(); ++id) {
+    const TaskRuntime& runtime = runtime_of(id);
     if (runtime.ActiveThreads > 0) {
       total = static_cast<float>(total + average_speed(runtime.AlreadySize, runtime.StartTime));
     }
@@ -39,19 +39,19 @@ bool autosave_due(float percent) {
 
 }  // namespace
 
-double RoundToCents(double x) { return std::round(x * 100) / 100; }
+double round_to_cents(double x) { return std::round(x * 100) / 100; }
 
-bool StartProgressTimer(platform::ui::WindowHandle window) {
+bool start_progress_timer(platform::ui::WindowHandle window) {
   return platform::ui::set_timer(window, kProgressTimerId, kProgressIntervalMs, ProgressTick);
 }
 
-bool StopProgressTimer(platform::ui::WindowHandle window) {
+bool stop_progress_timer(platform::ui::WindowHandle window) {
   return platform::ui::kill_timer(window, kProgressTimerId);
 }
 
 void ProgressTick() {
-  for (int id = 1; id <= TaskCount(); ++id) {
-    const TaskRuntime& runtime = RuntimeOf(id);
+  for (int id = 1; id <= task_count(); ++id) {
+    const TaskRuntime& runtime = runtime_of(id);
     const std::int32_t state = runtime.State;
     if (state == kStateDownloading || (state == kStateError && runtime.ActiveThreads > 0)) {
       NotifyProgress(id);
@@ -61,14 +61,14 @@ void ProgressTick() {
 
 void NotifyProgress(int id) {
   const float total = total_speed();
-  const TaskRuntime& runtime = RuntimeOf(id);
+  const TaskRuntime& runtime = runtime_of(id);
   const std::int32_t file_size = runtime.FileSize;
   const std::int32_t received = runtime.AlreadySize;
   const float percent =
-      file_size == 0 ? 0.0f : static_cast<float>(RoundToCents(static_cast<double>(received) / file_size * 100));
-  if (autosave_due(percent)) SaveTaskConfig(ConfigNameOf(LocatNameOf(id)), id);
+      file_size == 0 ? 0.0f : static_cast<float>(round_to_cents(static_cast<double>(received) / file_size * 100));
+  if (autosave_due(percent)) SaveTaskConfig(config_name_of(locat_name_of(id)), id);
   const float speed = static_cast<float>(average_speed(received, runtime.StartTime));
-  if (const ProgressCallback callback = CurrentProgressCallback()) {
+  if (const ProgressCallback callback = current_progress_callback()) {
     callback(id, file_size, received, speed, percent, total);
   }
 }

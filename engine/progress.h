@@ -11,8 +11,8 @@ namespace engine {
 inline constexpr int kProgressTimerId = 0x4E54;
 inline constexpr int kProgressIntervalMs = 1000;
 
-bool StartProgressTimer(platform::ui::WindowHandle window);
-bool StopProgressTimer(platform::ui::WindowHandle window);
+bool start_progress_timer(platform::ui::WindowHandle window);
+bool stop_progress_timer(platform::ui::WindowHandle window);
 
 // Notifies every task that is downloading, or failed while some of its workers still run.
 void ProgressTick();
@@ -22,6 +22,6 @@ void ProgressTick();
 void NotifyProgress(int id);
 
 // x rounded to two decimals, halves away from zero.
-double RoundToCents(double x);
+double round_to_cents(double x);
 
 }  // namespace engine

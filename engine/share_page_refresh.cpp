@@ -10,7 +10,7 @@
 
 namespace engine {
 
-std::string RefreshSharedUrl(std::string url, std::string_view down_url,
+std::string refresh_shared_url(std::string url, std::string_view down_url,
                              std::string_view config_path) {
   if (web::gbk::find(down_url, web::ShareLinkMarker() + "/file") == web::gbk::npos) return url;
   // The stored address stands only while its host is the machine's current public address;

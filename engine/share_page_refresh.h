@@ -8,7 +8,7 @@ namespace engine {
 
 // The address to resume from, given the stored address, the page it came from and the resume
 // file (which is rewritten when the address changes).
-std::string RefreshSharedUrl(std::string url, std::string_view down_url,
+std::string refresh_shared_url(std::string url, std::string_view down_url,
                              std::string_view config_path);
 
 }  // namespace engine

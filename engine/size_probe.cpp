@@ -23,7 +23,7 @@ constexpr std::size_t kProbeBodyLimit = 4096;
 
 // The total behind "1-2/" of a Content-Range answer line, as the number it starts with.
 std::int64_t total_in(std::string_view headers) {
-  return LeadingWideInteger(web::TextBetween(headers, "1-2/", "\r\n"));
+  return leading_wide_integer(web::TextBetween(headers, "1-2/", "\r\n"));
 }
 
 // A total as a signed 32-bit size. Totals from 2^31 to 2^32 - 1 keep their low 32 bits, which are

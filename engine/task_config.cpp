@@ -32,8 +32,8 @@ std::string thread_key(int number) { return "Thread" + std::to_string(number); }
 }  // namespace
 
 void SaveTaskConfig(std::string_view path, int id) {
-  const DownloadTaskSpec spec = SpecOf(id);
-  const TaskRuntime& runtime = RuntimeOf(id);
+  const DownloadTaskSpec spec = spec_of(id);
+  const TaskRuntime& runtime = runtime_of(id);
   const std::string url = EncryptUrl() ? EncipherText(spec.Url, UrlKey()) : spec.Url;
   std::vector<platform::files::ProfileEntry> entries = {
       {std::string(kNoteSection), "友情提示", std::string(kConfigHint)},
@@ -64,7 +64,7 @@ bool LoadTaskConfig(std::string_view path, int id) {
   };
   auto read_number = [&](std::string_view section, std::string_view key,
                          std::string_view fallback) {
-    return LeadingInteger(read(section, key, fallback));
+    return leading_integer(read(section, key, fallback));
   };
 
   if (EncipherText(read(kNoteSection, "下载说明", NoteText), NoteKey()) != NoteCipherText) {
@@ -73,21 +73,21 @@ bool LoadTaskConfig(std::string_view path, int id) {
   std::string url = read(kTaskSection, "Url", "-1");
   if (EncryptUrl()) url = DecipherText(url, UrlKey());
   const std::string down_url = read(kTaskSection, "DownUrl", "-1");
-  url = RefreshSharedUrl(std::move(url), down_url, path);
+  url = refresh_shared_url(std::move(url), down_url, path);
   const std::string locat_name = read(kTaskSection, "LocatName", "-1");
   const std::int32_t size = read_number(kTaskSection, "Size", "10240");
   // The count is one byte: larger numbers keep their low byte.
   const auto thread_count =
       static_cast<std::uint8_t>(read_number(kTaskSection, "InitThreadCount", "3"));
 
-  EditSpec(id, [&](DownloadTaskSpec& spec) {
+  edit_spec(id, [&](DownloadTaskSpec& spec) {
     spec.Url = url;
     spec.DownUrl = down_url;
     spec.LocatName = locat_name;
     spec.Size = size;
     spec.InitThreadCount = thread_count;
   });
-  TaskRuntime& runtime = RuntimeOf(id);
+  TaskRuntime& runtime = runtime_of(id);
   runtime.AlreadyTime = read_number(kInfoSection, "AlreadyTime", "-1");
   runtime.StartTime = read_number(kInfoSection, "StatrTime", "-1");
   runtime.FileSize = read_number(kInfoSection, "FileSize", "-1");

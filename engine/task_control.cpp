@@ -13,23 +13,23 @@
 namespace engine::operations {
 
 bool is_task_valid(std::uint8_t id) {
-  if (!TaskExists(id)) {
+  if (!task_exists(id)) {
     NotifyState(id, kNotifyError, texts::kBadTaskId);
     return false;
   }
-  return RuntimeOf(id).State != kStateFree;
+  return runtime_of(id).State != kStateFree;
 }
 
 bool is_task_running(std::uint8_t id) {
-  if (!TaskExists(id)) return false;
-  const std::int32_t state = RuntimeOf(id).State;
+  if (!task_exists(id)) return false;
+  const std::int32_t state = runtime_of(id).State;
   return !is_pause_state(state) && state != kStateFree;
 }
 
 bool is_path_in_use(std::string_view path) {
-  const std::string temp_name = TempNameOf(path);
-  for (int id = 1; id <= TaskCount(); ++id) {
-    if (LocatNameOf(id) == temp_name) return true;
+  const std::string temp_name = temp_name_of(path);
+  for (int id = 1; id <= task_count(); ++id) {
+    if (locat_name_of(id) == temp_name) return true;
   }
   return false;
 }
@@ -41,7 +41,7 @@ bool pause_task(std::uint8_t id) {
     return true;
   }
   NotifyState(id, kNotifyThreadInfo, texts::kPausing);
-  request_pause(RuntimeOf(id));
+  request_pause(runtime_of(id));
   return true;
 }
 
@@ -52,17 +52,17 @@ bool pause_task(std::uint8_t id) {
 bool continue_task(std::uint8_t id) {
   if (!is_task_valid(id)) return false;
   if (is_task_running(id)) return true;
-  TaskRuntime& runtime = RuntimeOf(id);
-  const DownloadTaskSpec paused = SpecOf(id);
+  TaskRuntime& runtime = runtime_of(id);
+  const DownloadTaskSpec paused = spec_of(id);
   const std::uint32_t releases = runtime.Releases;
-  JoinTaskThreads(id, WaitStyle::KeepWindowsResponsive);
+  join_task_threads(id, WaitStyle::KeepWindowsResponsive);
   if (runtime.Releases == releases) complete_pause(id);
   if (runtime.State != kStateFree) return false;
 
-  EditSpec(id, [&paused](DownloadTaskSpec& spec) { spec = paused; });
+  edit_spec(id, [&paused](DownloadTaskSpec& spec) { spec = paused; });
   runtime.State = kStateStarting;
-  const std::string target = TargetOf(paused.LocatName);
-  if (!platform::files::exists(TempNameOf(target))) {
+  const std::string target = target_of(paused.LocatName);
+  if (!platform::files::exists(temp_name_of(target))) {
     runtime.State = kStateError;
     NotifyState(id, kNotifyError, texts::kContinueFileMissing);
     ReleaseTask(id);
@@ -73,41 +73,41 @@ bool continue_task(std::uint8_t id) {
 }
 
 bool stop_task(std::uint8_t id) {
-  if (!TaskExists(id)) {
+  if (!task_exists(id)) {
     NotifyState(id, kNotifyError, texts::kBadTaskId);
     return false;
   }
   if (!is_task_running(id)) return true;
-  TaskRuntime& runtime = RuntimeOf(id);
+  TaskRuntime& runtime = runtime_of(id);
   const std::uint32_t releases = runtime.Releases;
   runtime.StopRequested = true;
-  JoinTaskThreads(id, WaitStyle::KeepWindowsResponsive);
+  join_task_threads(id, WaitStyle::KeepWindowsResponsive);
   if (runtime.Releases != releases) return true;  // the run ended before it saw the request
 
   NotifyProgress(id);
-  const std::string locat_name = LocatNameOf(id);
+  const std::string locat_name = locat_name_of(id);
   platform::files::delete_file(locat_name);
-  platform::files::delete_file(ConfigNameOf(locat_name));
+  platform::files::delete_file(config_name_of(locat_name));
   NotifyState(id, kNotifyStopped, texts::kStopped);
   ReleaseTask(id);
   return true;
 }
 
 bool delete_task_files(std::uint8_t id) {
-  if (!TaskExists(id)) {
+  if (!task_exists(id)) {
     NotifyState(id, kNotifyError, texts::kBadTaskId);
     return false;
   }
-  const std::string locat_name = LocatNameOf(id);
-  platform::files::delete_file(ConfigNameOf(locat_name));
+  const std::string locat_name = locat_name_of(id);
+  platform::files::delete_file(config_name_of(locat_name));
   return platform::files::delete_file(locat_name);
 }
 
 void complete_pause(std::uint8_t id) {
-  TaskRuntime& runtime = RuntimeOf(id);
+  TaskRuntime& runtime = runtime_of(id);
   runtime.AlreadyTime = UnixNow() - runtime.StartTime;
   NotifyState(id, kNotifyPaused, texts::kPaused);
-  SaveTaskConfig(ConfigNameOf(LocatNameOf(id)), id);
+  SaveTaskConfig(config_name_of(locat_name_of(id)), id);
   ReleaseTask(id);
 }
 

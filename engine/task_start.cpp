@@ -44,10 +44,10 @@ bool address_is_bad(std::string_view url) {
 // Puts the client's task record into a released entry, once the threads of its last run have
 // returned.
 void reuse_entry(int id, const DownloadTaskSpec& spec) {
-  TaskRuntime& runtime = RuntimeOf(id);
+  TaskRuntime& runtime = runtime_of(id);
   runtime.State = kStateReset;  // claimed: nobody else takes it while we wait
-  JoinTaskThreads(id, WaitStyle::KeepWindowsResponsive);
-  EditSpec(id, [&spec](DownloadTaskSpec& entry) { entry = spec; });
+  join_task_threads(id, WaitStyle::KeepWindowsResponsive);
+  edit_spec(id, [&spec](DownloadTaskSpec& entry) { entry = spec; });
   runtime.AlreadyTime = 0;
   runtime.StartTime = 0;
   runtime.FileSize = 0;
@@ -67,9 +67,9 @@ std::int32_t create_task(const DownloadTaskSpec& client_spec) {
     NotifyState(kNoTaskId, kNotifyError, texts::kPathBusy);
     return -3;
   }
-  int id = FindFreeTaskId();
+  int id = find_free_task_id();
   if (id == -1) {
-    id = AppendTask(spec);
+    id = append_task(spec);
     if (id == -1) {
       NotifyState(kNoTaskId, kNotifyError, texts::kTableFull);
       return -1;
@@ -77,40 +77,40 @@ std::int32_t create_task(const DownloadTaskSpec& client_spec) {
   } else {
     reuse_entry(id, spec);
   }
-  RuntimeOf(id).State = kStateStarting;
+  runtime_of(id).State = kStateStarting;
 
   const std::string& target = spec.LocatName;
-  const std::string temp_name = TempNameOf(target);
-  if (platform::files::exists(ConfigNameOf(temp_name)) && platform::files::exists(temp_name)) {
+  const std::string temp_name = temp_name_of(target);
+  if (platform::files::exists(config_name_of(temp_name)) && platform::files::exists(temp_name)) {
     return resume_from_config(target, static_cast<std::uint8_t>(id), spec.Url);
   }
   // Either leftover alone cannot be resumed; an existing target is replaced by the download.
   platform::files::delete_file(target);
   platform::files::delete_file(temp_name);
-  platform::files::delete_file(ConfigNameOf(temp_name));
+  platform::files::delete_file(config_name_of(temp_name));
   NotifyState(id, kNotifyCreated, std::string(texts::kCreatedPrefix) + std::to_string(id));
   start_task(static_cast<std::uint8_t>(id));
   return id;
 }
 
 void start_task(std::uint8_t id) {
-  if (!TaskExists(id)) {
+  if (!task_exists(id)) {
     NotifyState(id, kNotifyError, texts::kBadTaskIdOnStart);
     return;
   }
   // A run whose threads still live already has a worker 1 (a second one would write the same
   // segment twice), or its last worker is about to complete the pause.
-  if (TaskThreadsAlive(id)) return;
-  TaskRuntime& runtime = RuntimeOf(id);
+  if (task_threads_alive(id)) return;
+  TaskRuntime& runtime = runtime_of(id);
   if (is_pause_state(runtime.State)) {
     complete_pause(id);
     return;
   }
-  JoinTaskThreads(id, WaitStyle::KeepWindowsResponsive);  // handles of an earlier run
+  join_task_threads(id, WaitStyle::KeepWindowsResponsive);  // handles of an earlier run
   // No thread of an earlier run is left to count itself out.
   runtime.ActiveThreads = 0;
   runtime.StopRequested = false;
-  if (!LaunchWorker(id, 1)) {
+  if (!launch_worker(id, 1)) {
     runtime.State = kStateError;
     NotifyState(id, kNotifyError, texts::kNoThread);
     ReleaseTask(id);
@@ -120,12 +120,12 @@ void start_task(std::uint8_t id) {
 std::int32_t resume_from_config(std::string_view target, std::uint8_t id,
                                 std::string_view address) {
   // A task whose threads still run must not have its record reloaded under them.
-  if (!is_task_running(id) || TaskThreadsAlive(id)) {
+  if (!is_task_running(id) || task_threads_alive(id)) {
     NotifyState(id, kNotifyError, texts::kResumeBadState);
     return -1;
   }
-  TaskRuntime& runtime = RuntimeOf(id);
-  if (!LoadTaskConfig(ConfigNameOf(TempNameOf(target)), id)) {
+  TaskRuntime& runtime = runtime_of(id);
+  if (!LoadTaskConfig(config_name_of(temp_name_of(target)), id)) {
     runtime.State = kStateError;
     NotifyState(id, kNotifyError, texts::kResumeBadConfig);
     ReleaseTask(id);
@@ -133,12 +133,12 @@ std::int32_t resume_from_config(std::string_view target, std::uint8_t id,
   }
   NotifyState(id, kNotifyInfo, texts::kResuming);
   runtime.StartTime = UnixNow() - runtime.AlreadyTime;
-  if (!platform::files::exists(LocatNameOf(id))) {
+  if (!platform::files::exists(locat_name_of(id))) {
     NotifyState(id, kNotifyError, texts::kResumeFileMissing);
     ReleaseTask(id);
     return -1;
   }
-  EditSpec(id, [address](DownloadTaskSpec& spec) { spec.Url = address; });
+  edit_spec(id, [address](DownloadTaskSpec& spec) { spec.Url = address; });
   start_task(id);
   return id;
 }

@@ -26,48 +26,48 @@ struct TaskRecord {
 // Slots are filled on the UI thread before the count is published, so a reader that sees the
 // count also sees the record.
 std::array<std::unique_ptr<TaskRecord>, kMaxTasks> task_slots;
-std::atomic<std::int32_t> task_count{0};
+std::atomic<std::int32_t> published_count{0};
 
 TaskRecord& record_of(int id) { return *task_slots[id - 1]; }
 
 }  // namespace
 
-std::int32_t TaskCount() { return task_count.load(std::memory_order_acquire); }
+std::int32_t task_count() { return published_count.load(std::memory_order_acquire); }
 
-bool TaskExists(int id) { return id >= 1 && id <= TaskCount(); }
+bool task_exists(int id) { return id >= 1 && id <= task_count(); }
 
-TaskRuntime& RuntimeOf(int id) { return record_of(id).runtime; }
+TaskRuntime& runtime_of(int id) { return record_of(id).runtime; }
 
-DownloadTaskSpec SpecOf(int id) {
+DownloadTaskSpec spec_of(int id) {
   TaskRecord& record = record_of(id);
   std::lock_guard lock(record.spec_mutex);
   return record.spec;
 }
 
-std::string LocatNameOf(int id) {
+std::string locat_name_of(int id) {
   TaskRecord& record = record_of(id);
   std::lock_guard lock(record.spec_mutex);
   return record.spec.LocatName;
 }
 
-void EditSpec(int id, const std::function<void(DownloadTaskSpec&)>& edit) {
+void edit_spec(int id, const std::function<void(DownloadTaskSpec&)>& edit) {
   TaskRecord& record = record_of(id);
   std::lock_guard lock(record.spec_mutex);
   edit(record.spec);
 }
 
-int AppendTask(const DownloadTaskSpec& spec) {
-  const std::int32_t count = TaskCount();
+int append_task(const DownloadTaskSpec& spec) {
+  const std::int32_t count = task_count();
   if (count >= kMaxTasks) return -1;
   task_slots[count] = std::make_unique<TaskRecord>();
   task_slots[count]->spec = spec;
-  task_count.store(count + 1, std::memory_order_release);
+  published_count.store(count + 1, std::memory_order_release);
   return count + 1;
 }
 
-int FindFreeTaskId() {
-  for (int id = 1; id <= TaskCount(); ++id) {
-    if (RuntimeOf(id).State == kStateFree) return id;
+int find_free_task_id() {
+  for (int id = 1; id <= task_count(); ++id) {
+    if (runtime_of(id).State == kStateFree) return id;
   }
   return -1;
 }
@@ -86,8 +86,8 @@ bool mark_downloading(TaskRuntime& runtime) {
 }
 
 void ReleaseTask(int id) {
-  TaskRuntime& runtime = RuntimeOf(id);
-  EditSpec(id, [](DownloadTaskSpec& spec) {
+  TaskRuntime& runtime = runtime_of(id);
+  edit_spec(id, [](DownloadTaskSpec& spec) {
     spec.Url.clear();
     spec.DownUrl.clear();
     spec.LocatName.clear();
@@ -103,9 +103,9 @@ void ReleaseTask(int id) {
   runtime.State = kStateFree;
 }
 
-void ClearTaskTable() {
-  const std::int32_t count = TaskCount();
-  task_count.store(0, std::memory_order_release);
+void clear_task_table() {
+  const std::int32_t count = task_count();
+  published_count.store(0, std::memory_order_release);
   for (int index = 0; index < count; ++index) task_slots[index].reset();
 }
 

@@ -2,7 +2,7 @@
 // timer and the worker threads.
 //
 // Records live at stable addresses: a slot, once filled, is never moved or freed while a task can
-// run (only ClearTaskTable frees them, after every thread has left), so workers and the timer index
+// run (only clear_task_table frees them, after every thread has left), so workers and the timer index
 // the table without a lock. Counters that several threads change are atomics; the texts of a
 // task's spec are read and changed under the record's own mutex.
 #pragma once
@@ -78,22 +78,22 @@ struct TaskRuntime {
   std::vector<std::thread> Threads;  // guarded by ThreadsMutex
 };
 
-// Length of the table (ids 1..TaskCount() name records).
-std::int32_t TaskCount();
-bool TaskExists(int id);  // 1 <= id <= TaskCount()
+// Length of the table (ids 1..task_count() name records).
+std::int32_t task_count();
+bool task_exists(int id);  // 1 <= id <= task_count()
 
-// The record of an existing id (TaskExists(id)).
-TaskRuntime& RuntimeOf(int id);
-DownloadTaskSpec SpecOf(int id);  // a copy taken under the record's lock
-std::string LocatNameOf(int id);
-void EditSpec(int id, const std::function<void(DownloadTaskSpec&)>& edit);
+// The record of an existing id (task_exists(id)).
+TaskRuntime& runtime_of(int id);
+DownloadTaskSpec spec_of(int id);  // a copy taken under the record's lock
+std::string locat_name_of(int id);
+void edit_spec(int id, const std::function<void(DownloadTaskSpec&)>& edit);
 
 // Appends a record holding a copy of the client's task; returns its id, or -1 when the table is
 // full.
-int AppendTask(const DownloadTaskSpec& spec);
+int append_task(const DownloadTaskSpec& spec);
 
 // Lowest id in state kStateFree, or -1.
-int FindFreeTaskId();
+int find_free_task_id();
 
 inline bool is_pause_state(std::int32_t state) {
   return state == kStatePausing || state == kStateStopping;
@@ -113,6 +113,6 @@ bool mark_downloading(TaskRuntime& runtime);
 void ReleaseTask(int id);
 
 // Frees every record; the caller has made sure that no thread of any task is left.
-void ClearTaskTable();
+void clear_task_table();
 
 }  // namespace engine

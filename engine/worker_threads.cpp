@@ -19,8 +19,8 @@ namespace {
 void transfer_unavailable(std::string argument) {
   int id = 0;
   std::from_chars(argument.data(), argument.data() + argument.size(), id);
-  if (!TaskExists(id)) return;
-  RuntimeOf(id).State = kStateError;
+  if (!task_exists(id)) return;
+  runtime_of(id).State = kStateError;
   NotifyState(id, kNotifyError, texts::kNoTransfer);
   ReleaseTask(id);
 }
@@ -37,12 +37,12 @@ void run_worker(TaskRuntime* runtime, WorkerEntry entry, std::string argument) {
 
 }  // namespace
 
-void SetWorkerEntry(WorkerEntry entry) {
+void set_worker_entry(WorkerEntry entry) {
   worker_entry = entry != nullptr ? entry : transfer_unavailable;
 }
 
-bool LaunchWorker(int id, int worker_number) {
-  TaskRuntime& runtime = RuntimeOf(id);
+bool launch_worker(int id, int worker_number) {
+  TaskRuntime& runtime = runtime_of(id);
   std::lock_guard lock(runtime.ThreadsMutex);
   ++runtime.LiveThreads;
   try {
@@ -57,10 +57,10 @@ bool LaunchWorker(int id, int worker_number) {
 
 bool on_worker_thread() { return this_thread_is_worker; }
 
-bool TaskThreadsAlive(int id) { return RuntimeOf(id).LiveThreads > 0; }
+bool task_threads_alive(int id) { return runtime_of(id).LiveThreads > 0; }
 
-void JoinTaskThreads(int id, WaitStyle style) {
-  TaskRuntime& runtime = RuntimeOf(id);
+void join_task_threads(int id, WaitStyle style) {
+  TaskRuntime& runtime = runtime_of(id);
   constexpr int kPollMs = 10;
   while (runtime.LiveThreads > 0) {
     if (style == WaitStyle::KeepWindowsResponsive) {

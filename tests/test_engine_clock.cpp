@@ -29,9 +29,9 @@ TEST(EngineClock, SecondsSinceEightOClockOnNewYearsDay1970) {
 }
 
 TEST(EngineClock, NowIsZeroAtTheBase) {
-  engine::SetLocalClock([] { return engine::LocalDateTime{1970, 1, 1, 8, 0, 0}; });
+  engine::set_local_clock([] { return engine::LocalDateTime{1970, 1, 1, 8, 0, 0}; });
   EXPECT_EQ(engine::UnixNow(), 0);
-  engine::SetLocalClock(nullptr);
+  engine::set_local_clock(nullptr);
 }
 
 TEST(EngineClock, NowIsUnixTimeOnAClockSetToUtcPlusEight) {

@@ -30,7 +30,7 @@ TEST_F(EngineTest, CountsAndValidity) {
   EXPECT_FALSE(engine_.IsTaskValid(1));
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   ASSERT_EQ(engine_.CreateTask(SpecFor("b")), 2);
-  RuntimeOf(2).State = engine::kStateDownloading;
+  runtime_of(2).State = engine::kStateDownloading;
   EXPECT_EQ(engine_.GetTaskCount(), 2);
   EXPECT_EQ(engine_.GetDownloadingCount(), 1);
 
@@ -42,7 +42,7 @@ TEST_F(EngineTest, CountsAndValidity) {
                         {90, false, false}, {98, true, true}, {99, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    RuntimeOf(1).State = c.state;
+    runtime_of(1).State = c.state;
     EXPECT_EQ(engine_.IsTaskValid(1), c.valid);
     EXPECT_EQ(engine_.IsTaskRunning(1), c.running);
   }
@@ -61,7 +61,7 @@ TEST_F(EngineTest, PauseTask) {
   const std::string path = WindowsPath("a");
   ClearEvents();
   EXPECT_TRUE(engine_.PauseTask(1));  // running (starting)
-  EXPECT_EQ(RuntimeOf(1).State, engine::kStatePausing);
+  EXPECT_EQ(runtime_of(1).State, engine::kStatePausing);
   EXPECT_TRUE(engine_.PauseTask(1));  // not running: reported paused again
   EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{{1, 7, path, "暂停中..."},
                                                     {1, 4, path, "下载被暂停"}}));
@@ -76,12 +76,12 @@ TEST_F(EngineTest, StopTaskOnATaskThatIsNotRunningChangesNothing) {
   Initialise();
   EXPECT_EQ(engine_.StopAllTasks(), 0);
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   PutFile("a!BT");
-  RuntimeOf(1).State = engine::kStatePausing;
+  runtime_of(1).State = engine::kStatePausing;
   ClearEvents();
   EXPECT_TRUE(engine_.StopTask(1));
-  EXPECT_EQ(RuntimeOf(1).State, engine::kStatePausing);
+  EXPECT_EQ(runtime_of(1).State, engine::kStatePausing);
   EXPECT_TRUE(FileThere("a!BT"));
   EXPECT_TRUE(StateEvents().empty());
   EXPECT_FALSE(engine_.StopTask(0));
@@ -90,17 +90,17 @@ TEST_F(EngineTest, StopTaskOnATaskThatIsNotRunningChangesNothing) {
 }
 
 TEST_F(EngineTest, StoppingATaskWhoseWorkerIsBlockedReturnsPromptlyAndLeavesNoThread) {
-  engine::SetWorkerEntry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::BlockingWorker);
   Initialise();
   // A first thread can bring helper threads of the runtime along (ThreadSanitizer starts one):
   // count after they exist.
   std::thread([] {}).join();
   const int threads_before = process_threads();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   PutFile("a!BT");
   PutFile("a!BT.Config");
-  RuntimeOf(1).State = engine::kStateDownloading;
+  runtime_of(1).State = engine::kStateDownloading;
   EXPECT_EQ(process_threads(), threads_before + 1);
   const std::string path = WindowsPath("a!BT");
   ClearEvents();
@@ -109,31 +109,31 @@ TEST_F(EngineTest, StoppingATaskWhoseWorkerIsBlockedReturnsPromptlyAndLeavesNoTh
   EXPECT_TRUE(engine_.StopTask(1));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 
-  EXPECT_EQ(RuntimeOf(1).LiveThreads, 0);
-  EXPECT_TRUE(RuntimeOf(1).Threads.empty());
+  EXPECT_EQ(runtime_of(1).LiveThreads, 0);
+  EXPECT_TRUE(runtime_of(1).Threads.empty());
   EXPECT_EQ(process_threads(), threads_before);
   EXPECT_FALSE(FileThere("a!BT"));
   EXPECT_FALSE(FileThere("a!BT.Config"));
-  EXPECT_EQ(RuntimeOf(1).State, engine::kStateFree);
+  EXPECT_EQ(runtime_of(1).State, engine::kStateFree);
   EXPECT_EQ(ProgressEvents().size(), 1u);
   EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{{1, 6, path, "下载被停止！"}}));
 }
 
 TEST_F(EngineTest, StopAllTasksVisitsEveryId) {
-  engine::SetWorkerEntry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::BlockingWorker);
   Initialise();
   for (const char* name : {"a", "b", "c"}) ASSERT_GE(engine_.CreateTask(SpecFor(name)), 1);
   engine::ReleaseTask(2);  // a worker that completed on its own; its thread may still be there
   EXPECT_EQ(engine_.StopAllTasks(), 3);
-  for (int id = 1; id <= 3; ++id) EXPECT_EQ(RuntimeOf(id).State, engine::kStateFree);
-  EXPECT_EQ(RuntimeOf(1).LiveThreads, 0);
-  EXPECT_EQ(RuntimeOf(3).LiveThreads, 0);
+  for (int id = 1; id <= 3; ++id) EXPECT_EQ(runtime_of(id).State, engine::kStateFree);
+  EXPECT_EQ(runtime_of(1).LiveThreads, 0);
+  EXPECT_EQ(runtime_of(3).LiveThreads, 0);
 }
 
 TEST_F(EngineTest, DeleteTaskFiles) {
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   PutFile("a!BT");
   PutFile("a!BT.Config");
   EXPECT_TRUE(engine_.DeleteTaskFiles(1));
@@ -144,14 +144,14 @@ TEST_F(EngineTest, DeleteTaskFiles) {
 }
 
 TEST_F(EngineTest, ContinueCompletesThePauseAndResumesUnderTheSameId) {
-  engine::SetWorkerEntry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::RecordingWorker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/a.zip")), 1);
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
   // As worker 1 leaves it once the size is known and the file made.
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   PutFile("a.zip!BT", std::string(4096, 'x'));
-  engine::TaskRuntime& runtime = RuntimeOf(1);
+  engine::TaskRuntime& runtime = runtime_of(1);
   runtime.FileSize = 4096;
   runtime.AlreadySize = 1000;
   runtime.Segments[0].Done = 1000;
@@ -163,26 +163,26 @@ TEST_F(EngineTest, ContinueCompletesThePauseAndResumesUnderTheSameId) {
   EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{{1, 4, temp, "下载被暂停"},
                                                     {1, 5, temp, "继续下载,启动中..."},
                                                     {1, 1, temp, "正在启动断点续传下载..."}}));
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
   EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1"}));
   EXPECT_EQ(runtime.State, engine::kStateStarting);
   EXPECT_EQ(runtime.FileSize, 4096);
   EXPECT_EQ(runtime.Segments[0].Done, 1000);
-  EXPECT_EQ(SpecOf(1).Url, "http://127.0.0.1/a.zip");
+  EXPECT_EQ(spec_of(1).Url, "http://127.0.0.1/a.zip");
 }
 
 TEST_F(EngineTest, ContinueFailsWhenTheTemporaryFileIsGone) {
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip")), 1);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
-  RuntimeOf(1).State = engine::kStatePausing;
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  runtime_of(1).State = engine::kStatePausing;
   ClearEvents();
   EXPECT_FALSE(engine_.ContinueTask(1));
   const std::string temp = WindowsPath("a.zip!BT");
   EXPECT_EQ(StateEvents(),
             (std::vector<StateEvent>{{1, 4, temp, "下载被暂停"},
                                      {1, 98, temp, "继续下载失败，原因：文件不存在，可能被删除了！"}}));
-  EXPECT_EQ(RuntimeOf(1).State, engine::kStateFree);
+  EXPECT_EQ(runtime_of(1).State, engine::kStateFree);
   EXPECT_FALSE(engine_.ContinueTask(1));  // released
 }
 

@@ -22,18 +22,18 @@ void other_state(std::int32_t, std::int32_t, std::string_view, std::string_view)
 TEST_F(EngineTest, InitialisationNeedsBothCallbacksAndOnlyTheFirstCallCounts) {
   EXPECT_EQ(engine_.BT_初始化(window_, nullptr, other_state), 0);
   EXPECT_EQ(engine_.BT_初始化(window_, other_progress, nullptr), 0);
-  EXPECT_EQ(engine::CurrentStateCallback(), nullptr);
+  EXPECT_EQ(engine::current_state_callback(), nullptr);
 
   Initialise();
   EXPECT_EQ(engine_.BT_初始化(window_, other_progress, other_state, true), 1);
-  EXPECT_NE(engine::CurrentStateCallback(), other_state);
+  EXPECT_NE(engine::current_state_callback(), other_state);
   EXPECT_FALSE(engine::EncryptUrl());
 
   // One timer was set, and Shutdown removes it.
   EXPECT_TRUE(engine_.Shutdown(window_));
   EXPECT_FALSE(engine_.Shutdown(window_));
   EXPECT_EQ(engine_.BT_初始化(window_, other_progress, other_state, true), 1);
-  EXPECT_EQ(engine::CurrentStateCallback(), other_state);
+  EXPECT_EQ(engine::current_state_callback(), other_state);
   EXPECT_TRUE(engine::EncryptUrl());
 }
 
@@ -47,10 +47,10 @@ TEST_F(EngineTest, CreateTaskBeforeInitialisationShowsTheHint) {
 }
 
 TEST_F(EngineTest, ShutdownEmptiesTheTableAndLetsRunningThreadsGoWithTheirFiles) {
-  engine::SetWorkerEntry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::BlockingWorker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip")), 1);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   PutFile("a.zip!BT");
   EXPECT_TRUE(engine_.Shutdown(window_));
   EXPECT_EQ(engine_.GetTaskCount(), 0);
@@ -90,7 +90,7 @@ TEST_F(EngineTest, PathIsBusyOnlyOnceItsTaskIsPastTheSizeProbe) {
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip")), 1);
   EXPECT_EQ(engine_.CreateTask(SpecFor("a.zip")), 2);  // task 1 is still probing
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   ClearEvents();
   EXPECT_TRUE(engine_.IsPathInUse(WindowsPath("a.zip")));
   EXPECT_FALSE(engine_.IsPathInUse(WindowsPath("A.zip")));  // exact case
@@ -122,13 +122,13 @@ TEST_F(EngineTest, TheCopyIsNormalised) {
     spec.ExtraHeaders = "X-A: 1";
     const std::int32_t id = engine_.CreateTask(spec);
     ASSERT_GE(id, 1);
-    const DownloadTaskSpec copy = SpecOf(id);
+    const DownloadTaskSpec copy = spec_of(id);
     EXPECT_EQ(copy.Size, c.want_size);
     EXPECT_EQ(copy.InitThreadCount, c.want_threads);
     EXPECT_EQ(copy.DownUrl, c.want_down_url);
     EXPECT_EQ(copy.ExtraHeaders, "X-A: 1");
     EXPECT_EQ(copy.Url, spec.Url);
-    EXPECT_EQ(RuntimeOf(id).State, engine::kStateStarting);
+    EXPECT_EQ(runtime_of(id).State, engine::kStateStarting);
     engine::ReleaseTask(id);
   }
 }
@@ -138,14 +138,14 @@ TEST_F(EngineTest, ReleasedIdsAreReusedLowestFirstWithoutGrowingTheTable) {
   for (int expected = 1; expected <= 3; ++expected) {
     EXPECT_EQ(engine_.CreateTask(SpecFor("f" + std::to_string(expected))), expected);
   }
-  engine::RuntimeOf(2).FileSize = 77;
+  engine::runtime_of(2).FileSize = 77;
   engine::ReleaseTask(3);
   engine::ReleaseTask(2);
   EXPECT_EQ(engine_.FindFreeTask(), 2);
   EXPECT_EQ(engine_.CreateTask(SpecFor("g")), 2);
   EXPECT_EQ(engine_.GetTaskCount(), 3);
-  EXPECT_EQ(SpecOf(2).LocatName, WindowsPath("g"));
-  EXPECT_EQ(RuntimeOf(2).FileSize, 0);
+  EXPECT_EQ(spec_of(2).LocatName, WindowsPath("g"));
+  EXPECT_EQ(runtime_of(2).FileSize, 0);
   EXPECT_EQ(engine_.CreateTask(SpecFor("h")), 3);
   EXPECT_EQ(engine_.FindFreeTask(), -1);
 }
@@ -185,21 +185,21 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
 }
 
 TEST_F(EngineTest, StartTaskRunsWorkerOneOnTheTaskWithItsArgument) {
-  engine::SetWorkerEntry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::RecordingWorker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
   ASSERT_EQ(engine_.CreateTask(SpecFor("b")), 2);
-  engine::JoinTaskThreads(2, engine::WaitStyle::Plain);
+  engine::join_task_threads(2, engine::WaitStyle::Plain);
   EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1", "2,1"}));
 }
 
 TEST_F(EngineTest, StartTaskLeavesARunWithLiveThreadsAlone) {
-  engine::SetWorkerEntry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::BlockingWorker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   engine_.StartTask(1);
-  EXPECT_EQ(RuntimeOf(1).LiveThreads, 1);
+  EXPECT_EQ(runtime_of(1).LiveThreads, 1);
   ClearEvents();
   engine_.StartTask(0);
   engine_.StartTask(9);

@@ -7,6 +7,7 @@
 
 #include "app/catalogue.h"
 #include "app/globals.h"
+#include "app/main_window.h"
 #include "download_window/download_window.h"
 #include "platform/ui/runtime.h"
 #include "tests/support/main_window_fixture.h"
@@ -39,10 +40,10 @@ TEST_F(MainWindowTest, StartUpShowsTheLauncherPathAndTheOfficialMap) {
     EXPECT_EQ(main_window().control("标签6").caption(), "官方地图");
     EXPECT_EQ(main_window().control("标签5").caption(), "LOL官方");
     EXPECT_EQ(main_window().control("标签7").caption(), "未知");
-    EXPECT_EQ(main_window().control("图片框1").picture(), OfficialMapEntry().preview);
+    EXPECT_EQ(main_window().control("图片框1").picture(), official_map_entry().preview);
     EXPECT_FALSE(main_window().control("进度条1").visible());
     EXPECT_TRUE(main_window().visible());
-    EXPECT_FALSE(DownloadWindow().visible());
+    EXPECT_FALSE(download_window().visible());
     EXPECT_EQ(platform::ui::recorded_exit_code(), -1);
   }
 }
@@ -110,7 +111,7 @@ TEST_P(Selection, ShowsTheChoiceAndSetsTheAction) {
   EXPECT_EQ(main_window().control("标签8").caption(), c.status);
   EXPECT_EQ(main_window().control("按钮11").caption(), c.action);
   EXPECT_EQ(ActionState, c.state);
-  EXPECT_EQ(pack_buttons_disabled(), std::vector<bool>(9, c.packs_disabled));
+  EXPECT_EQ(PackButtonsDisabled(), std::vector<bool>(9, c.packs_disabled));
   EXPECT_FALSE(main_window().control("按钮9").disabled());
   EXPECT_FALSE(main_window().control("按钮11").disabled());
   EXPECT_EQ(SelectedArchiveName, c.archive_name);
@@ -168,10 +169,10 @@ TEST_F(MainWindowTest, TheDownloadActionSwapsTheWindowsAndClosingTheDownloadWind
   main_window().click("按钮3");
   ASSERT_EQ(main_window().control("按钮11").caption(), "一键下载");
   main_window().click("按钮11");
-  EXPECT_TRUE(DownloadWindow().visible());
+  EXPECT_TRUE(download_window().visible());
   EXPECT_FALSE(main_window().visible());
-  EXPECT_FALSE(DownloadWindow().request_close());  // refused: it only hides
-  EXPECT_FALSE(DownloadWindow().visible());
+  EXPECT_FALSE(download_window().request_close());  // refused: it only hides
+  EXPECT_FALSE(download_window().visible());
   EXPECT_TRUE(main_window().visible());
 }
 
@@ -180,8 +181,8 @@ TEST_F(MainWindowTest, EveryPackButtonSelectsItsOwnEntry) {
   prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
   PutInMapPackFolder("默认地图备份.zip");
   StartProgram();
-  for (const MapEntry& entry : MapCatalogue()) {
-    if (&entry == &OfficialMapEntry()) continue;
+  for (const MapEntry& entry : map_catalogue()) {
+    if (&entry == &official_map_entry()) continue;
     main_window().click(entry.button);
     EXPECT_EQ(main_window().control("图片框1").picture(), entry.preview);
     EXPECT_EQ(main_window().control("标签5").caption(), "溪石社");

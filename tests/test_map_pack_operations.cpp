@@ -63,7 +63,7 @@ class MapPackOperationsTest : public ::testing::Test {
     fs::create_directories(scratch / utf8(u8"run/地图包"));
     platform::files::override_run_directory((scratch / "run").string());
     platform::ui::reset_model_runtime();
-    window = &LoadMainWindow();
+    window = &load_main_window();
     auto owned = std::make_unique<ProgressRecorder>();
     recorder = owned.get();
     window->attach_view(std::move(owned));
@@ -122,13 +122,13 @@ TEST(TextLeftOf, TakesTheTextBeforeTheFirstOccurrence) {
 }
 
 TEST_F(MapPackOperationsTest, GameFoldersLieBesideTcls) {
-  EXPECT_EQ(GameFolder(), "X:\\Games\\英雄联盟\\Game");
-  EXPECT_EQ(LevelsFolder(), "X:\\Games\\英雄联盟\\Game\\LEVELS");
+  EXPECT_EQ(game_folder(), "X:\\Games\\英雄联盟\\Game");
+  EXPECT_EQ(levels_folder(), "X:\\Games\\英雄联盟\\Game\\LEVELS");
   fs::create_directories(game() / "LEVELS");
-  EXPECT_TRUE(fs::equivalent(platform::files::host_path(LevelsFolder()), game() / "LEVELS"));
+  EXPECT_TRUE(fs::equivalent(platform::files::host_path(levels_folder()), game() / "LEVELS"));
   LauncherPath = "D:\\英雄联盟\\launcher.exe";
-  EXPECT_EQ(GameFolder(), "Game");
-  EXPECT_EQ(LevelsFolder(), "Game\\LEVELS");
+  EXPECT_EQ(game_folder(), "Game");
+  EXPECT_EQ(levels_folder(), "Game\\LEVELS");
 }
 
 TEST_F(MapPackOperationsTest, BackupThenASecondClickRestoresWithoutRemovingAnything) {
@@ -141,7 +141,7 @@ TEST_F(MapPackOperationsTest, BackupThenASecondClickRestoresWithoutRemovingAnyth
   window->click("按钮11");
   EXPECT_TRUE(verifies(pack_folder() / "LEVELS.zip"));
   EXPECT_TRUE(verifies(pack_folder() / utf8(u8"默认地图备份.zip")));
-  for (const MapEntry& pack : PackEntries()) {
+  for (const MapEntry& pack : pack_entries()) {
     EXPECT_FALSE(window->control(pack.button).disabled()) << pack.button;
   }
   EXPECT_EQ(window->control("标签8").caption(), "- 已备份 -");
@@ -186,7 +186,7 @@ TEST_F(MapPackOperationsTest, AFailedBackupLeavesThePacksDisabled) {
   window->click("按钮11");  // there is no game folder to back up
   EXPECT_FALSE(fs::exists(pack_folder() / "LEVELS.zip"));
   EXPECT_FALSE(fs::exists(pack_folder() / utf8(u8"默认地图备份.zip")));
-  for (const MapEntry& pack : PackEntries()) {
+  for (const MapEntry& pack : pack_entries()) {
     EXPECT_TRUE(window->control(pack.button).disabled()) << pack.button;
   }
   EXPECT_EQ(window->control("标签8").caption(), "- 未备份 -");
@@ -213,7 +213,7 @@ TEST_F(MapPackOperationsTest, InstallReplacesReadOnlyGameFiles) {
   make_pack(u8"爱心峡谷.zip", {{"LEVELS/map11/info.txt", "love valley"}, {"Map1.zip", "pack Map1"}});
   fs::permissions(game() / "LEVELS/map11/info.txt", fs::perms::owner_read);
   fs::permissions(game() / "Map1.zip", fs::perms::owner_read);
-  SelectMapPack(MapCatalogue()[4]);  // 按钮3, 爱心峡谷
+  SelectMapPack(map_catalogue()[4]);  // 按钮3, 爱心峡谷
   ASSERT_EQ(ActionState, kActionInstall);
   window->click("按钮11");
   EXPECT_EQ(read_host_file(game() / "LEVELS/map11/info.txt"), "love valley");
@@ -232,7 +232,7 @@ TEST_F(MapPackOperationsTest, APackThatWouldWriteOutsideTheGameIsRefusedWithACle
   std::string bytes = read_host_file(archive);
   for (std::size_t at; (at = bytes.find("evil.txt")) != std::string::npos;) bytes.replace(at, 8, "../e.txt");
   write_host_file(archive, bytes);
-  SelectMapPack(MapCatalogue()[4]);
+  SelectMapPack(map_catalogue()[4]);
   window->click("按钮11");
   EXPECT_FALSE(fs::exists(game().parent_path() / "e.txt"));
   EXPECT_EQ(window->control("状态条1").part(1).rfind("压缩包里有写到目标文件夹之外的文件名", 0), 0u)

@@ -21,13 +21,13 @@ using namespace engine_tests;
 // The outer call reuses an entry whose last thread is still there and serves window events while
 // it waits; a click handled meanwhile calls CreateTask again on the same thread.
 TEST_F(EngineTest, ACreateTaskNestedInAnotherOnesWaitIsRefusedInsteadOfWaitingForEver) {
-  engine::SetWorkerEntry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::BlockingWorker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   engine::ReleaseTask(1);
   static std::int32_t nested_result = 0;
   platform::ui::post_to_ui([this] { nested_result = engine_.CreateTask(SpecFor("b")); });
-  platform::ui::post_to_ui([] { RuntimeOf(1).StopRequested = true; });
+  platform::ui::post_to_ui([] { runtime_of(1).StopRequested = true; });
   EXPECT_EQ(engine_.CreateTask(SpecFor("c")), 1);
   EXPECT_EQ(nested_result, -1);
   EXPECT_EQ(engine_.GetTaskCount(), 1);
@@ -38,13 +38,13 @@ TEST_F(EngineTest, ACreateTaskNestedInAnotherOnesWaitIsRefusedInsteadOfWaitingFo
 // between the digits; a click served there stops the task and creates another one. Had those
 // run, the new task would have taken id 1 and the rest of the load would have overwritten it.
 TEST_F(EngineTest, OperationsAskedForWhileContinueWaitsAreRefusedAndTheContinueCompletes) {
-  engine::SetWorkerEntry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::RecordingWorker);
   Initialise(/*encrypt_url=*/true);
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/a.zip")), 1);
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   PutFile("a.zip!BT", std::string(4096, 'x'));
-  RuntimeOf(1).FileSize = 4096;
+  runtime_of(1).FileSize = 4096;
   ASSERT_TRUE(engine_.PauseTask(1));
 
   static bool stopped = true;
@@ -61,15 +61,15 @@ TEST_F(EngineTest, OperationsAskedForWhileContinueWaitsAreRefusedAndTheContinueC
   });
   ClearEvents();
   EXPECT_TRUE(engine_.ContinueTask(1));
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
 
   EXPECT_EQ(served, 1);
   EXPECT_FALSE(stopped);
   EXPECT_EQ(created, -1);
   EXPECT_EQ(engine_.GetTaskCount(), 1);
-  EXPECT_EQ(RuntimeOf(1).State, engine::kStateStarting);
-  EXPECT_EQ(SpecOf(1).LocatName, WindowsPath("a.zip!BT"));
-  EXPECT_EQ(SpecOf(1).Url, "http://127.0.0.1/a.zip");
+  EXPECT_EQ(runtime_of(1).State, engine::kStateStarting);
+  EXPECT_EQ(spec_of(1).LocatName, WindowsPath("a.zip!BT"));
+  EXPECT_EQ(spec_of(1).Url, "http://127.0.0.1/a.zip");
   EXPECT_TRUE(FileThere("a.zip!BT"));
   EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1"}));
   for (const StateEvent& event : StateEvents()) EXPECT_NE(event.code, 98) << event.text;
@@ -85,7 +85,7 @@ void LingeringWorker(std::string) {
 // A client thread of its own does not run in the middle of an operation of the UI thread: it
 // waits until that one has ended, then runs on the record as the first one left it.
 TEST_F(EngineTest, AnOperationFromAnotherThreadWaitsForTheOneInProgress) {
-  engine::SetWorkerEntry(LingeringWorker);
+  engine::set_worker_entry(LingeringWorker);
   let_worker_go = false;
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
@@ -111,7 +111,7 @@ TEST_F(EngineTest, AnOperationFromAnotherThreadWaitsForTheOneInProgress) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[1], (StateEvent{1, 6, WindowsPath("a"), "下载被停止！"}));
   EXPECT_EQ(events[2], (StateEvent{1, 99, WindowsPath("b"), "任务启动中,任务ID：1"}));
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
 }
 
 // The operation in progress may be waiting for the very worker that asks, so a worker is never
@@ -127,10 +127,10 @@ TEST_F(EngineTest, OperationsAskedForOnAWorkerThreadAreRefused) {
   engine_under_test = &engine_;
   spec_from_worker = SpecFor("b");  // a task that could start, were the call not refused
   worker_result = 0;
-  engine::SetWorkerEntry(WorkerCallingTheEngine);
+  engine::set_worker_entry(WorkerCallingTheEngine);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
   EXPECT_EQ(worker_result, -1);
   EXPECT_EQ(engine_.GetTaskCount(), 1);
   engine_under_test = nullptr;

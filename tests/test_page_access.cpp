@@ -66,8 +66,8 @@ TEST(Address, SplitsAddressesIntoHostPortAndPath) {
     EXPECT_EQ(web::AddressHost(c.address), c.host) << c.address;
     EXPECT_EQ(web::AddressPort(c.address), c.port) << c.address;
     EXPECT_EQ(web::AddressPath(c.address), c.path) << c.address;
-    EXPECT_EQ(web::AddressIsSecure(c.address), c.secure) << c.address;
-    EXPECT_EQ(web::AddressServicePort(c.address), c.service_port) << c.address;
+    EXPECT_EQ(web::address_is_secure(c.address), c.secure) << c.address;
+    EXPECT_EQ(web::address_service_port(c.address), c.service_port) << c.address;
   }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using engine::RuntimeOf;
+using engine::runtime_of;
 
 constexpr engine::LocalDateTime kNow{2026, 12, 11, 20, 0, 0};
 
@@ -18,7 +18,7 @@ class ProgressTest : public test_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::SetLocalClock([] { return kNow; });
+    engine::set_local_clock([] { return kNow; });
     Initialise();
   }
 
@@ -27,9 +27,9 @@ class ProgressTest : public test_support::EngineTest {
                          std::int32_t seconds_ago) {
     const std::int32_t id = engine_.CreateTask(SpecFor(name));
     EXPECT_GE(id, 1);
-    engine::JoinTaskThreads(id, engine::WaitStyle::Plain);
-    engine::EditSpec(id, [](engine::DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
-    engine::TaskRuntime& runtime = RuntimeOf(id);
+    engine::join_task_threads(id, engine::WaitStyle::Plain);
+    engine::edit_spec(id, [](engine::DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
+    engine::TaskRuntime& runtime = runtime_of(id);
     runtime.State = engine::kStateDownloading;
     runtime.ActiveThreads = 1;
     runtime.FileSize = file_size;
@@ -50,7 +50,7 @@ TEST(ProgressRounding, TwoDecimalsHalvesAwayFromZero) {
   };
   const Case cases[] = {{5.12, 5.12}, {0.125, 0.13}, {-0.125, -0.13}, {0.124, 0.12},
                         {2.5, 2.5},   {0, 0},        {99.995117, 100}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(engine::RoundToCents(c.x), c.rounded) << c.x;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(engine::round_to_cents(c.x), c.rounded) << c.x;
 }
 
 TEST_F(ProgressTest, HalfOfAMebibyteInAHundredSeconds) {
@@ -83,7 +83,7 @@ TEST_F(ProgressTest, AutosaveAtEveryThirdWholePercent) {
     SCOPED_TRACE(c.received);
     ForgetSave("a.zip");
     ClearEvents();
-    RuntimeOf(id).AlreadySize = c.received;
+    runtime_of(id).AlreadySize = c.received;
     engine::ProgressTick();
     ASSERT_EQ(ProgressEvents().size(), 1u);
     EXPECT_FLOAT_EQ(ProgressEvents()[0].percent, c.percent);
@@ -98,7 +98,7 @@ TEST_F(ProgressTest, TotalSpeedSumsTasksWithRunningWorkersOrIsMinusOne) {
   ASSERT_EQ(ProgressEvents().size(), 1u);
   EXPECT_FLOAT_EQ(ProgressEvents()[0].total_speed, static_cast<float>(5.12f + 3.33));
 
-  for (int id : {a, b}) RuntimeOf(id).ActiveThreads = 0;
+  for (int id : {a, b}) runtime_of(id).ActiveThreads = 0;
   ClearEvents();
   engine::NotifyProgress(a);
   ASSERT_EQ(ProgressEvents().size(), 1u);
@@ -131,8 +131,8 @@ TEST_F(ProgressTest, TheTickNotifiesDownloadingTasksAndFailedOnesWithWorkersLeft
   const int id = AddDownloadingTask("a", 1048576, 1000, 10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    RuntimeOf(id).State = c.state;
-    RuntimeOf(id).ActiveThreads = c.active_threads;
+    runtime_of(id).State = c.state;
+    runtime_of(id).ActiveThreads = c.active_threads;
     ClearEvents();
     engine::ProgressTick();
     EXPECT_EQ(ProgressEvents().size(), c.notified ? 1u : 0u);
@@ -140,7 +140,7 @@ TEST_F(ProgressTest, TheTickNotifiesDownloadingTasksAndFailedOnesWithWorkersLeft
 }
 
 TEST_F(ProgressTest, TheWindowTimerTicksEverySecondUntilShutdown) {
-  engine::SetLocalClock(nullptr);
+  engine::set_local_clock(nullptr);
   AddDownloadingTask("a", 1048576, 1000, 10);
   platform::ui::wait_for_events(1500);
   EXPECT_EQ(ProgressEvents().size(), 1u);

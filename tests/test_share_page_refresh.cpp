@@ -79,7 +79,7 @@ TEST_F(SharePageRefreshTest, OnlyShareLinksAreLookedUp) {
   for (const char* down_url : {"http://127.0.0.1/list.html", "http://115.com/folder/abcd",
                                "http://115.COM/file/abcd", "-1"}) {
     WriteResumeFiles(kStale, down_url);
-    EXPECT_EQ(engine::RefreshSharedUrl(kStale, down_url, ConfigPath()), kStale) << down_url;
+    EXPECT_EQ(engine::refresh_shared_url(kStale, down_url, ConfigPath()), kStale) << down_url;
     EXPECT_EQ(StoredUrl(), kStale);
   }
   EXPECT_TRUE(services_->received().empty());
@@ -89,14 +89,14 @@ TEST_F(SharePageRefreshTest, AnAddressOnThePublicAddressStands) {
   ScriptServices(test_support::mirrors_answer({kMirror1, kMirror2}));
   const std::string current = "http://" + std::string(kPublicIp) + "/d/a.zip";
   WriteResumeFiles(current, kSharePage);
-  EXPECT_EQ(engine::RefreshSharedUrl(current, kSharePage, ConfigPath()), current);
+  EXPECT_EQ(engine::refresh_shared_url(current, kSharePage, ConfigPath()), current);
   EXPECT_EQ(StoredUrl(), current);
   EXPECT_EQ(ReceivedTargets(), std::vector<std::string>{"/cityjson?ie=gb2312"});
 }
 
 // A resume of a download whose stored address is stale renews it as the file keeps addresses.
 void SharePageRefreshTest::ResumeRenewsTheStoredAddress(bool encrypt) {
-  engine::SetWorkerEntry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::RecordingWorker);
   Initialise(encrypt);
   ScriptServices(test_support::mirrors_answer({kMirror1, kMirror2}));
   WriteResumeFiles(encrypt ? engine::EncipherText(kStale, engine::UrlKey()) : kStale, kSharePage);
@@ -105,7 +105,7 @@ void SharePageRefreshTest::ResumeRenewsTheStoredAddress(bool encrypt) {
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/client.zip")), 1);
   EXPECT_EQ(StateEvents(),
             (std::vector<StateEvent>{{1, 1, WindowsPath("a.zip!BT"), "正在启动断点续传下载..."}}));
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
   const std::string stored = StoredUrl();
   if (encrypt) {
     EXPECT_EQ(stored, engine::EncipherText(kMirror2, engine::UrlKey()));

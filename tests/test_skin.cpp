@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/main_window.h"
 #include "app/payloads.h"
 #include "app/skin.h"
 #include "platform/files/files.h"

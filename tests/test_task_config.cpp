@@ -24,8 +24,8 @@
 namespace {
 
 using engine::DownloadTaskSpec;
-using engine::RuntimeOf;
-using engine::SpecOf;
+using engine::runtime_of;
+using engine::spec_of;
 using test_support::StateEvent;
 
 constexpr char kUrl[] = "http://127.0.0.1/skinvault/Map6.zip";
@@ -35,7 +35,7 @@ class TaskConfigTest : public test_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::SetLocalClock([] { return kNow; });
+    engine::set_local_clock([] { return kNow; });
   }
 
   // Task 1 as worker 1 and the timer leave it mid-download: temporary file made, `threads`
@@ -47,10 +47,10 @@ class TaskConfigTest : public test_support::EngineTest {
     spec.InitThreadCount = threads;
     spec.DownUrl = "http://127.0.0.1/list.html";
     ASSERT_EQ(engine_.CreateTask(spec), 1);
-    engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
-    engine::EditSpec(1, [](DownloadTaskSpec& s) { s.LocatName += "!BT"; });
+    engine::join_task_threads(1, engine::WaitStyle::Plain);
+    engine::edit_spec(1, [](DownloadTaskSpec& s) { s.LocatName += "!BT"; });
     PutFile("a.zip!BT", std::string(3000, 'x'));
-    engine::TaskRuntime& runtime = RuntimeOf(1);
+    engine::TaskRuntime& runtime = runtime_of(1);
     runtime.State = engine::kStateDownloading;
     runtime.FileSize = 3000;
     runtime.StartTime = engine::UnixNow() - 40;
@@ -79,7 +79,7 @@ class TaskConfigTest : public test_support::EngineTest {
     ASSERT_FALSE(StateEvents().empty());
     EXPECT_EQ(StateEvents().back().code, 98);
     EXPECT_EQ(StateEvents().back().text, text);
-    EXPECT_EQ(RuntimeOf(1).State, engine::kStateFree);
+    EXPECT_EQ(runtime_of(1).State, engine::kStateFree);
     EXPECT_TRUE(FileThere("a.zip!BT"));
     EXPECT_TRUE(FileThere("a.zip!BT.Config"));
   }
@@ -113,7 +113,7 @@ TEST_F(TaskConfigTest, SaveWritesEverySectionAndKeyInOrder) {
 
 TEST_F(TaskConfigTest, ThreadKeysWithoutASegmentRecordNoProgress) {
   PrepareDownloadingTask(2);
-  engine::EditSpec(1, [](DownloadTaskSpec& spec) { spec.InitThreadCount = 4; });
+  engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.InitThreadCount = 4; });
   Save();
   EXPECT_EQ(Read("Info", "Thread2"), "20");
   EXPECT_EQ(Read("Info", "Thread3"), "0");
@@ -126,13 +126,13 @@ TEST_F(TaskConfigTest, LoadRestoresTheTask) {
   Save();
   ReleaseForResume();
   ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1));
-  const DownloadTaskSpec spec = SpecOf(1);
+  const DownloadTaskSpec spec = spec_of(1);
   EXPECT_EQ(spec.Url, kUrl);
   EXPECT_EQ(spec.DownUrl, "http://127.0.0.1/list.html");
   EXPECT_EQ(spec.LocatName, WindowsPath("a.zip!BT"));
   EXPECT_EQ(spec.Size, 20480);
   EXPECT_EQ(spec.InitThreadCount, 3);
-  const engine::TaskRuntime& runtime = RuntimeOf(1);
+  const engine::TaskRuntime& runtime = runtime_of(1);
   EXPECT_EQ(runtime.AlreadyTime, 25);
   EXPECT_EQ(runtime.StartTime, engine::UnixNow() - 40);
   EXPECT_EQ(runtime.FileSize, 3000);
@@ -153,11 +153,11 @@ TEST_F(TaskConfigTest, MissingKeysReadAsTheirDefaults) {
           WindowsPath("a.zip!BT") + "\r\n[Info]\r\nFileSize=3000\r\nThread2=7\r\n");
   ReleaseForResume();
   ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1));  // a missing note reads as the note
-  const DownloadTaskSpec spec = SpecOf(1);
+  const DownloadTaskSpec spec = spec_of(1);
   EXPECT_EQ(spec.DownUrl, "-1");
   EXPECT_EQ(spec.Size, 10240);
   EXPECT_EQ(spec.InitThreadCount, 3);
-  const engine::TaskRuntime& runtime = RuntimeOf(1);
+  const engine::TaskRuntime& runtime = runtime_of(1);
   EXPECT_EQ(runtime.AlreadyTime, -1);
   EXPECT_EQ(runtime.StartTime, -1);
   EXPECT_EQ(runtime.AlreadySize, -1);
@@ -177,7 +177,7 @@ TEST_F(TaskConfigTest, NumbersAreTheirLeadingDigits) {
                         {"1e3", 1},          {"abc", 0},           {"", 0},
                         {"- 3", 0},          {"2147483647", 2147483647},
                         {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
-  for (const Case& c : cases) EXPECT_EQ(engine::LeadingInteger(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(engine::leading_integer(c.text), c.value) << c.text;
 
   PrepareDownloadingTask(2);
   Save();
@@ -186,9 +186,9 @@ TEST_F(TaskConfigTest, NumbersAreTheirLeadingDigits) {
   Write("Info", "Thread1", "15.75");
   ReleaseForResume();
   ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1));
-  EXPECT_EQ(SpecOf(1).InitThreadCount, 2);
-  EXPECT_EQ(SpecOf(1).Size, 30000);
-  EXPECT_EQ(RuntimeOf(1).Segments[0].Done, 15);
+  EXPECT_EQ(spec_of(1).InitThreadCount, 2);
+  EXPECT_EQ(spec_of(1).Size, 30000);
+  EXPECT_EQ(runtime_of(1).Segments[0].Done, 15);
 }
 
 TEST_F(TaskConfigTest, ValidityRule) {
@@ -211,9 +211,9 @@ TEST_F(TaskConfigTest, ValidityRule) {
     EXPECT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1));
     Write(c.section, c.key, c.value);
     EXPECT_FALSE(engine::LoadTaskConfig(ConfigPath(), 1));
-    engine::EditSpec(1, [&](DownloadTaskSpec& spec) { spec.LocatName = WindowsPath("a.zip!BT"); });
-    engine::EditSpec(1, [&](DownloadTaskSpec& spec) { spec.Url = kUrl; });
-    RuntimeOf(1).FileSize = 3000;
+    engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.LocatName = WindowsPath("a.zip!BT"); });
+    engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.Url = kUrl; });
+    runtime_of(1).FileSize = 3000;
   }
 }
 
@@ -226,7 +226,7 @@ TEST_F(TaskConfigTest, EncryptUrlOnWriteAndOnRead) {
                         {true, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.write_encrypted << "/" << c.read_encrypted);
-    engine::ReleaseEngineState();
+    engine::release_engine_state();
     engine_ = engine::DownloadEngine();
     PrepareDownloadingTask(2, c.write_encrypted);
     Save();
@@ -239,12 +239,12 @@ TEST_F(TaskConfigTest, EncryptUrlOnWriteAndOnRead) {
       EXPECT_EQ(stored, kUrl);
     }
     ReleaseForResume();
-    engine::SetEncryptUrl(c.read_encrypted);
+    engine::set_encrypt_url(c.read_encrypted);
     EXPECT_EQ(engine::LoadTaskConfig(ConfigPath(), 1), c.loads);
     if (c.loads) {
-      EXPECT_EQ(SpecOf(1).Url, c.write_encrypted == c.read_encrypted ? std::string(kUrl) : stored);
+      EXPECT_EQ(spec_of(1).Url, c.write_encrypted == c.read_encrypted ? std::string(kUrl) : stored);
     } else {
-      EXPECT_EQ(SpecOf(1).Url, "");
+      EXPECT_EQ(spec_of(1).Url, "");
     }
     // Through CreateTask a loaded task always downloads from the client's address.
     ReleaseForResume();
@@ -252,7 +252,7 @@ TEST_F(TaskConfigTest, EncryptUrlOnWriteAndOnRead) {
     const std::int32_t id = engine_.CreateTask(SpecFor("a.zip", client_url));
     EXPECT_EQ(id, c.loads ? 1 : -1);
     if (c.loads) {
-      EXPECT_EQ(SpecOf(1).Url, client_url);
+      EXPECT_EQ(spec_of(1).Url, client_url);
     }
   }
 }
@@ -271,7 +271,7 @@ TEST_F(TaskConfigTest, AnyChangedCharacterOfTheNoteFailsTheResume) {
   // Each GBK character of the note is two bytes: change the first, a middle and the last one.
   for (std::size_t at : {std::size_t{0}, note.size() / 2 & ~std::size_t{1}, note.size() - 2}) {
     SCOPED_TRACE(at);
-    engine::ReleaseEngineState();
+    engine::release_engine_state();
     engine_ = engine::DownloadEngine();
     PrepareDownloadingTask(2);
     Save();
@@ -294,7 +294,7 @@ TEST_F(TaskConfigTest, AFileWithoutTheInfoSectionFailsTheResume) {
 }
 
 TEST_F(TaskConfigTest, CreateTaskResumesFromTheFileAndTheTemporaryFile) {
-  engine::SetWorkerEntry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::RecordingWorker);
   PrepareDownloadingTask(3);
   Save();
   ReleaseForResume();
@@ -302,10 +302,10 @@ TEST_F(TaskConfigTest, CreateTaskResumesFromTheFileAndTheTemporaryFile) {
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", kUrl)), 1);
   EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{
                                {1, 1, WindowsPath("a.zip!BT"), "正在启动断点续传下载..."}}));
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
   EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1"}));
-  EXPECT_EQ(RuntimeOf(1).StartTime, engine::UnixNow() - 25);  // elapsed time carries on
-  EXPECT_EQ(RuntimeOf(1).Segments[2].Done, 30);
+  EXPECT_EQ(runtime_of(1).StartTime, engine::UnixNow() - 25);  // elapsed time carries on
+  EXPECT_EQ(runtime_of(1).Segments[2].Done, 30);
   EXPECT_TRUE(FileThere("a.zip!BT"));
   EXPECT_TRUE(engine_.IsPathInUse(WindowsPath("a.zip")));
 }
@@ -326,24 +326,24 @@ TEST_F(TaskConfigTest, ResumeNeedsATaskThatIsStarting) {
   PrepareDownloadingTask(2);
   Save();
   for (std::int32_t state : {engine::kStatePausing, engine::kStateFree}) {
-    RuntimeOf(1).State = state;
+    runtime_of(1).State = state;
     ClearEvents();
     EXPECT_EQ(engine_.ResumeFromConfig(WindowsPath("a.zip"), 1, kUrl), -1);
     ASSERT_EQ(StateEvents().size(), 1u);
     EXPECT_EQ(StateEvents()[0].text, "断点持续失败，原因：任务状态不正常！");
-    EXPECT_EQ(RuntimeOf(1).State, state);
+    EXPECT_EQ(runtime_of(1).State, state);
   }
 }
 
 TEST_F(TaskConfigTest, ResumeLeavesATaskWithLiveThreadsAlone) {
   PrepareDownloadingTask(2);
   Save();
-  engine::SetWorkerEntry(test_support::BlockingWorker);
-  ASSERT_TRUE(engine::LaunchWorker(1, 2));
+  engine::set_worker_entry(test_support::BlockingWorker);
+  ASSERT_TRUE(engine::launch_worker(1, 2));
   ClearEvents();
   EXPECT_EQ(engine_.ResumeFromConfig(WindowsPath("a.zip"), 1, kUrl), -1);
   EXPECT_EQ(StateEvents().back().text, "断点持续失败，原因：任务状态不正常！");
-  EXPECT_EQ(RuntimeOf(1).Segments.size(), 2u);
+  EXPECT_EQ(runtime_of(1).Segments.size(), 2u);
 }
 
 // A save killed at any moment leaves the old or the new file, both complete.
@@ -361,7 +361,7 @@ TEST_F(TaskConfigTest, ASaveKilledAtRandomMomentsNeverLeavesATornFile) {
       // Alternate between two consistent states: every Done follows AlreadySize.
       for (std::int32_t step = 1;; ++step) {
         const std::int32_t unit = step % 2 == 0 ? 10 : 1000;
-        engine::TaskRuntime& runtime = RuntimeOf(1);
+        engine::TaskRuntime& runtime = runtime_of(1);
         for (int i = 0; i < 5; ++i) runtime.Segments[i].Done = unit * (i + 1);
         runtime.AlreadySize = unit * 15;
         Save();
@@ -377,13 +377,13 @@ TEST_F(TaskConfigTest, ASaveKilledAtRandomMomentsNeverLeavesATornFile) {
     ::waitpid(child, nullptr, 0);
 
     ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1)) << "round " << round;
-    const engine::TaskRuntime& runtime = RuntimeOf(1);
+    const engine::TaskRuntime& runtime = runtime_of(1);
     const std::int32_t unit = runtime.AlreadySize / 15;
     ASSERT_TRUE(unit == 10 || unit == 1000) << runtime.AlreadySize;
     seen.insert(unit);
     ASSERT_EQ(runtime.Segments.size(), 5u);
     for (int i = 0; i < 5; ++i) ASSERT_EQ(runtime.Segments[i].Done, unit * (i + 1));
-    EXPECT_EQ(SpecOf(1).Url, kUrl);
+    EXPECT_EQ(spec_of(1).Url, kUrl);
   }
   EXPECT_EQ(seen.size(), 2u);  // the killed saves did replace the file
 }

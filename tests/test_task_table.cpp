@@ -20,14 +20,14 @@ TEST_F(EngineTest, ReleaseKeepsThreadCountHeadersAndSegmentBounds) {
   DownloadTaskSpec spec = SpecFor("a");
   spec.ExtraHeaders = "Cookie: a=1";
   ASSERT_EQ(engine_.CreateTask(spec), 1);
-  engine::TaskRuntime& runtime = RuntimeOf(1);
+  engine::TaskRuntime& runtime = runtime_of(1);
   runtime.Segments.resize(2);
   runtime.Segments[1].Start = 10;
   runtime.Segments[1].End = 19;
   runtime.Segments[1].Done = 4;
   runtime.AlreadySize = 4;
   engine::ReleaseTask(1);
-  const DownloadTaskSpec released = SpecOf(1);
+  const DownloadTaskSpec released = spec_of(1);
   EXPECT_EQ(released.Url, "");
   EXPECT_EQ(released.LocatName, "");
   EXPECT_EQ(released.DownUrl, "");
@@ -57,7 +57,7 @@ TEST_F(EngineTest, NotificationsOfIdZeroAndOfIdsBeyondTheTableAreDropped) {
 TEST_F(EngineTest, AReleaseLeavesActiveThreadsToTheWorkersItCounts) {
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::TaskRuntime& runtime = RuntimeOf(1);
+  engine::TaskRuntime& runtime = runtime_of(1);
   runtime.ActiveThreads = 2;
   EXPECT_EQ(runtime.ActiveThreads.fetch_sub(1) - 1, 1);
   engine::ReleaseTask(1);  // as the engine does for an error while the other worker still runs

@@ -31,11 +31,11 @@ TEST_F(EngineTest, PumpWaitServesTheUiThreadAndSleepsElsewhere) {
 }
 
 TEST_F(EngineTest, TheDefaultWorkerEntryFailsTheTaskPlainly) {
-  engine::SetWorkerEntry(nullptr);
+  engine::set_worker_entry(nullptr);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
-  engine::JoinTaskThreads(1, engine::WaitStyle::Plain);
-  EXPECT_EQ(RuntimeOf(1).State, engine::kStateFree);
+  engine::join_task_threads(1, engine::WaitStyle::Plain);
+  EXPECT_EQ(runtime_of(1).State, engine::kStateFree);
   EXPECT_EQ(StateEvents().back(),
             (StateEvent{1, 98, WindowsPath("a"), "下载线程不可用,无法下载"}));
 }

@@ -62,11 +62,11 @@ int AddressPort(std::string_view address) {
   return colon == gbk::npos ? 80 : leading_number(authority.substr(colon + 1));
 }
 
-bool AddressIsSecure(std::string_view address) { return base::gbk::until_zero(address).starts_with("https://"); }
+bool address_is_secure(std::string_view address) { return base::gbk::until_zero(address).starts_with("https://"); }
 
-int AddressServicePort(std::string_view address) {
+int address_service_port(std::string_view address) {
   address = base::gbk::until_zero(address);
-  if (!AddressIsSecure(address)) {
+  if (!address_is_secure(address)) {
     const int port = AddressPort(address);
     return port > 0 ? port : 80;  // 0 asks the library for the service's default
   }

@@ -82,7 +82,7 @@ std::string 网页_访问(std::string& address, std::optional<int> method, std::
   platform::inet::Session session;
   session.agent = kAgent;
   if (!gbk::replace_all(proxy, " ", "").empty()) session.proxy_list = "http=" + std::string(proxy);
-  platform::inet::Connection connection{host, AddressServicePort(address), AddressIsSecure(address)};
+  platform::inet::Connection connection{host, address_service_port(address), address_is_secure(address)};
   platform::inet::Request request(session, connection, post ? "POST" : "GET", AddressPath(address));
 
   std::string own_headers;

@@ -28,7 +28,7 @@ std::string AddressPath(std::string_view address);
 // What a connection really needs: TLS for an address that begins with "https://" (the scheme
 // test of page access, exact letter case) and the port the address names, else the scheme's
 // default (443 or 80). Page access and the download workers connect with these.
-bool AddressIsSecure(std::string_view address);
-int AddressServicePort(std::string_view address);
+bool address_is_secure(std::string_view address);
+int address_service_port(std::string_view address);
 
 }  // namespace web

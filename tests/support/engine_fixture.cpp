@@ -57,7 +57,7 @@ std::vector<std::string> WorkerArguments() {
 }
 
 void BlockingWorker(std::string argument) {
-  const engine::TaskRuntime& runtime = engine::RuntimeOf(task_id_of(argument));
+  const engine::TaskRuntime& runtime = engine::runtime_of(task_id_of(argument));
   for (int waited = 0; waited < 60000 && !runtime.StopRequested; waited += 5) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -70,14 +70,14 @@ void EngineTest::SetUp() {
   }();
   (void)runtime_ready;
   platform::ui::reset_model_runtime();
-  engine::SetWorkerEntry(IdleWorker);
+  engine::set_worker_entry(IdleWorker);
   ClearEvents();
 }
 
 void EngineTest::TearDown() {
-  engine::ReleaseEngineState();
-  engine::SetWorkerEntry(nullptr);
-  engine::SetLocalClock(nullptr);
+  engine::release_engine_state();
+  engine::set_worker_entry(nullptr);
+  engine::set_local_clock(nullptr);
   platform::ui::reset_model_runtime();
 }
 

@@ -69,8 +69,8 @@ class EngineTest : public ::testing::Test {
 // The names every engine test file reads, taken in with one using-directive.
 namespace engine_tests {
 using engine::DownloadTaskSpec;
-using engine::RuntimeOf;
-using engine::SpecOf;
+using engine::runtime_of;
+using engine::spec_of;
 using test_support::EngineTest;
 using test_support::StateEvent;
 }  // namespace engine_tests

@@ -24,7 +24,7 @@ void MainWindowTest::TearDown() {
   platform::ui::reset_model_runtime();
 }
 
-void MainWindowTest::StartProgram() { ::StartProgram(); }
+void MainWindowTest::StartProgram() { ::start_program(); }
 
 void MainWindowTest::PutInMapPackFolder(const std::string& name, bool folder) {
   std::filesystem::create_directories(prefix_.map_pack_folder());
@@ -39,11 +39,9 @@ void MainWindowTest::RemoveFromMapPackFolder(const std::string& name) {
   std::filesystem::remove_all(prefix_.map_pack_folder() / utf8(name));
 }
 
-platform::ui::Form& MainWindowTest::main_window() { return MainWindow(); }
-
-std::vector<bool> MainWindowTest::pack_buttons_disabled() {
+std::vector<bool> MainWindowTest::PackButtonsDisabled() {
   std::vector<bool> states;
-  for (const MapEntry& pack : PackEntries()) {
+  for (const MapEntry& pack : pack_entries()) {
     states.push_back(main_window().control(pack.button).disabled());
   }
   return states;

@@ -21,9 +21,8 @@ class MainWindowTest : public ::testing::Test {
   void PutInMapPackFolder(const std::string& name, bool folder = false);
   void RemoveFromMapPackFolder(const std::string& name);
 
-  platform::ui::Form& main_window();
   // The nine pack buttons' disabled states, in catalogue order.
-  std::vector<bool> pack_buttons_disabled();
+  std::vector<bool> PackButtonsDisabled();
 
   GamePrefix prefix_;
 

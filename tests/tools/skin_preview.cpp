@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::ui::init_runtime(platform::ui::Backend::Fltk);
-  StartProgram();
+  start_program();
   std::string skin;
   if (number >= 1 && number <= payloads::kSkinCount) skin = payloads::SkinTable[number - 1];
   auto attached =
