@@ -90,7 +90,7 @@ TEST_F(EngineTest, StopTaskOnATaskThatIsNotRunningChangesNothing) {
 }
 
 TEST_F(EngineTest, StoppingATaskWhoseWorkerIsBlockedReturnsPromptlyAndLeavesNoThread) {
-  engine::set_worker_entry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::blocking_worker);
   Initialise();
   // A first thread can bring helper threads of the runtime along (ThreadSanitizer starts one):
   // count after they exist.
@@ -120,7 +120,7 @@ TEST_F(EngineTest, StoppingATaskWhoseWorkerIsBlockedReturnsPromptlyAndLeavesNoTh
 }
 
 TEST_F(EngineTest, StopAllTasksVisitsEveryId) {
-  engine::set_worker_entry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::blocking_worker);
   Initialise();
   for (const char* name : {"a", "b", "c"}) ASSERT_GE(engine_.CreateTask(SpecFor(name)), 1);
   engine::ReleaseTask(2);  // a worker that completed on its own; its thread may still be there
@@ -144,7 +144,7 @@ TEST_F(EngineTest, DeleteTaskFiles) {
 }
 
 TEST_F(EngineTest, ContinueCompletesThePauseAndResumesUnderTheSameId) {
-  engine::set_worker_entry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::recording_worker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/a.zip")), 1);
   engine::join_task_threads(1, engine::WaitStyle::Plain);
@@ -164,7 +164,7 @@ TEST_F(EngineTest, ContinueCompletesThePauseAndResumesUnderTheSameId) {
                                                     {1, 5, temp, "继续下载,启动中..."},
                                                     {1, 1, temp, "正在启动断点续传下载..."}}));
   engine::join_task_threads(1, engine::WaitStyle::Plain);
-  EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1"}));
+  EXPECT_EQ(test_support::worker_arguments(), (std::vector<std::string>{"1,1"}));
   EXPECT_EQ(runtime.State, engine::kStateStarting);
   EXPECT_EQ(runtime.FileSize, 4096);
   EXPECT_EQ(runtime.Segments[0].Done, 1000);

@@ -47,7 +47,7 @@ TEST_F(EngineTest, CreateTaskBeforeInitialisationShowsTheHint) {
 }
 
 TEST_F(EngineTest, ShutdownEmptiesTheTableAndLetsRunningThreadsGoWithTheirFiles) {
-  engine::set_worker_entry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::blocking_worker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip")), 1);
   engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
@@ -185,17 +185,17 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
 }
 
 TEST_F(EngineTest, StartTaskRunsWorkerOneOnTheTaskWithItsArgument) {
-  engine::set_worker_entry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::recording_worker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   engine::join_task_threads(1, engine::WaitStyle::Plain);
   ASSERT_EQ(engine_.CreateTask(SpecFor("b")), 2);
   engine::join_task_threads(2, engine::WaitStyle::Plain);
-  EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1", "2,1"}));
+  EXPECT_EQ(test_support::worker_arguments(), (std::vector<std::string>{"1,1", "2,1"}));
 }
 
 TEST_F(EngineTest, StartTaskLeavesARunWithLiveThreadsAlone) {
-  engine::set_worker_entry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::blocking_worker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   engine_.StartTask(1);

@@ -21,7 +21,7 @@ using namespace engine_tests;
 // The outer call reuses an entry whose last thread is still there and serves window events while
 // it waits; a click handled meanwhile calls CreateTask again on the same thread.
 TEST_F(EngineTest, ACreateTaskNestedInAnotherOnesWaitIsRefusedInsteadOfWaitingForEver) {
-  engine::set_worker_entry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::blocking_worker);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   engine::ReleaseTask(1);
@@ -38,7 +38,7 @@ TEST_F(EngineTest, ACreateTaskNestedInAnotherOnesWaitIsRefusedInsteadOfWaitingFo
 // between the digits; a click served there stops the task and creates another one. Had those
 // run, the new task would have taken id 1 and the rest of the load would have overwritten it.
 TEST_F(EngineTest, OperationsAskedForWhileContinueWaitsAreRefusedAndTheContinueCompletes) {
-  engine::set_worker_entry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::recording_worker);
   Initialise(/*encrypt_url=*/true);
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/a.zip")), 1);
   engine::join_task_threads(1, engine::WaitStyle::Plain);
@@ -71,21 +71,21 @@ TEST_F(EngineTest, OperationsAskedForWhileContinueWaitsAreRefusedAndTheContinueC
   EXPECT_EQ(spec_of(1).LocatName, WindowsPath("a.zip!BT"));
   EXPECT_EQ(spec_of(1).Url, "http://127.0.0.1/a.zip");
   EXPECT_TRUE(FileThere("a.zip!BT"));
-  EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1"}));
+  EXPECT_EQ(test_support::worker_arguments(), (std::vector<std::string>{"1,1"}));
   for (const StateEvent& event : StateEvents()) EXPECT_NE(event.code, 98) << event.text;
   EXPECT_EQ(engine_.CreateTask(SpecFor("b.zip")), 2);  // refused then, free now
 }
 
 // Waits until the test lets it go; stop requests do not hurry it.
 std::atomic<bool> let_worker_go{false};
-void LingeringWorker(std::string) {
+void lingering_worker(std::string) {
   while (!let_worker_go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // A client thread of its own does not run in the middle of an operation of the UI thread: it
 // waits until that one has ended, then runs on the record as the first one left it.
 TEST_F(EngineTest, AnOperationFromAnotherThreadWaitsForTheOneInProgress) {
-  engine::set_worker_entry(LingeringWorker);
+  engine::set_worker_entry(lingering_worker);
   let_worker_go = false;
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
@@ -119,7 +119,7 @@ TEST_F(EngineTest, AnOperationFromAnotherThreadWaitsForTheOneInProgress) {
 engine::DownloadEngine* engine_under_test = nullptr;
 DownloadTaskSpec spec_from_worker;
 std::atomic<std::int32_t> worker_result{0};
-void WorkerCallingTheEngine(std::string) {
+void worker_calling_the_engine(std::string) {
   worker_result = engine_under_test->CreateTask(spec_from_worker);
 }
 
@@ -127,7 +127,7 @@ TEST_F(EngineTest, OperationsAskedForOnAWorkerThreadAreRefused) {
   engine_under_test = &engine_;
   spec_from_worker = SpecFor("b");  // a task that could start, were the call not refused
   worker_result = 0;
-  engine::set_worker_entry(WorkerCallingTheEngine);
+  engine::set_worker_entry(worker_calling_the_engine);
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
   engine::join_task_threads(1, engine::WaitStyle::Plain);

@@ -96,7 +96,7 @@ TEST_F(SharePageRefreshTest, AnAddressOnThePublicAddressStands) {
 
 // A resume of a download whose stored address is stale renews it as the file keeps addresses.
 void SharePageRefreshTest::ResumeRenewsTheStoredAddress(bool encrypt) {
-  engine::set_worker_entry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::recording_worker);
   Initialise(encrypt);
   ScriptServices(test_support::mirrors_answer({kMirror1, kMirror2}));
   WriteResumeFiles(encrypt ? engine::EncipherText(kStale, engine::UrlKey()) : kStale, kSharePage);

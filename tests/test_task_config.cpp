@@ -294,7 +294,7 @@ TEST_F(TaskConfigTest, AFileWithoutTheInfoSectionFailsTheResume) {
 }
 
 TEST_F(TaskConfigTest, CreateTaskResumesFromTheFileAndTheTemporaryFile) {
-  engine::set_worker_entry(test_support::RecordingWorker);
+  engine::set_worker_entry(test_support::recording_worker);
   PrepareDownloadingTask(3);
   Save();
   ReleaseForResume();
@@ -303,7 +303,7 @@ TEST_F(TaskConfigTest, CreateTaskResumesFromTheFileAndTheTemporaryFile) {
   EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{
                                {1, 1, WindowsPath("a.zip!BT"), "正在启动断点续传下载..."}}));
   engine::join_task_threads(1, engine::WaitStyle::Plain);
-  EXPECT_EQ(test_support::WorkerArguments(), (std::vector<std::string>{"1,1"}));
+  EXPECT_EQ(test_support::worker_arguments(), (std::vector<std::string>{"1,1"}));
   EXPECT_EQ(runtime_of(1).StartTime, engine::UnixNow() - 25);  // elapsed time carries on
   EXPECT_EQ(runtime_of(1).Segments[2].Done, 30);
   EXPECT_TRUE(FileThere("a.zip!BT"));
@@ -338,7 +338,7 @@ TEST_F(TaskConfigTest, ResumeNeedsATaskThatIsStarting) {
 TEST_F(TaskConfigTest, ResumeLeavesATaskWithLiveThreadsAlone) {
   PrepareDownloadingTask(2);
   Save();
-  engine::set_worker_entry(test_support::BlockingWorker);
+  engine::set_worker_entry(test_support::blocking_worker);
   ASSERT_TRUE(engine::launch_worker(1, 2));
   ClearEvents();
   EXPECT_EQ(engine_.ResumeFromConfig(WindowsPath("a.zip"), 1, kUrl), -1);

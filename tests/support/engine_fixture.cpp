@@ -17,7 +17,7 @@ namespace {
 std::mutex events_mutex;
 std::vector<StateEvent> state_events;
 std::vector<ProgressEvent> progress_events;
-std::vector<std::string> worker_arguments;
+std::vector<std::string> recorded_arguments;
 
 void record_state(std::int32_t id, std::int32_t code, std::string_view path,
                   std::string_view text) {
@@ -44,19 +44,19 @@ void PrintTo(const StateEvent& event, std::ostream* out) {
        << "\"}";
 }
 
-void IdleWorker(std::string) {}
+void idle_worker(std::string) {}
 
-void RecordingWorker(std::string argument) {
+void recording_worker(std::string argument) {
   std::lock_guard lock(events_mutex);
-  worker_arguments.push_back(std::move(argument));
+  recorded_arguments.push_back(std::move(argument));
 }
 
-std::vector<std::string> WorkerArguments() {
+std::vector<std::string> worker_arguments() {
   std::lock_guard lock(events_mutex);
-  return worker_arguments;
+  return recorded_arguments;
 }
 
-void BlockingWorker(std::string argument) {
+void blocking_worker(std::string argument) {
   const engine::TaskRuntime& runtime = engine::runtime_of(task_id_of(argument));
   for (int waited = 0; waited < 60000 && !runtime.StopRequested; waited += 5) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -70,7 +70,7 @@ void EngineTest::SetUp() {
   }();
   (void)runtime_ready;
   platform::ui::reset_model_runtime();
-  engine::set_worker_entry(IdleWorker);
+  engine::set_worker_entry(idle_worker);
   ClearEvents();
 }
 
@@ -123,7 +123,7 @@ void EngineTest::ClearEvents() {
   std::lock_guard lock(events_mutex);
   state_events.clear();
   progress_events.clear();
-  worker_arguments.clear();
+  recorded_arguments.clear();
 }
 
 }  // namespace test_support
