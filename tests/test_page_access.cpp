@@ -6,6 +6,7 @@
 #include "tests/support/peer_servers.h"
 #include "web/page_access.h"
 
+using test_support::caller_lines;
 using test_support::FaultServer;
 using web::网页_访问;
 
@@ -17,18 +18,6 @@ constexpr std::string_view kAcceptLine =
     "application/msword, */*\r\n";
 
 std::string authority(const FaultServer& server) { return "127.0.0.1:" + std::to_string(server.port()); }
-
-// The header lines a request carried, without its request line, Host and User-Agent, which the
-// library writes itself.
-std::string caller_lines(const std::string& raw) {
-  std::string lines;
-  std::size_t start = raw.find("\r\n") + 2;
-  for (std::size_t end; (end = raw.find("\r\n", start)) != std::string::npos && end > start; start = end + 2) {
-    const std::string line = raw.substr(start, end - start + 2);
-    if (!line.starts_with("Host: ") && !line.starts_with("User-Agent: ")) lines += line;
-  }
-  return lines;
-}
 
 class PageAccess : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 
 using engine::ProbeFileSize;
 using engine::ProbeFileSizeCom;
+using test_support::caller_lines;
 using test_support::FaultServer;
 namespace automation = platform::automation;
 
@@ -18,17 +19,6 @@ namespace {
 
 const std::vector<std::string> kAllXmlHttp = {"MSXML2.ServerXMLHTTP", "WinHttp.WinHttpRequest.5.1",
                                               "Microsoft.XMLHTTP", "MSXML2.XMLHTTP"};
-
-// The header lines of a request without Host and User-Agent, which the library writes itself.
-std::string caller_lines(const std::string& raw) {
-  std::string lines;
-  std::size_t start = raw.find("\r\n") + 2;
-  for (std::size_t end; (end = raw.find("\r\n", start)) != std::string::npos && end > start; start = end + 2) {
-    const std::string line = raw.substr(start, end - start + 2);
-    if (!line.starts_with("Host: ") && !line.starts_with("User-Agent: ")) lines += line;
-  }
-  return lines;
-}
 
 class SizeProbe : public ::testing::Test {
  protected:

@@ -156,4 +156,15 @@ TinyProxy::TinyProxy() {
 
 std::string TinyProxy::log() const { return read_host_file(folder_ / "tinyproxy.log"); }
 
+std::string caller_lines(const std::string& raw) {
+  std::string lines;
+  std::size_t start = raw.find("\r\n") + 2;
+  for (std::size_t end; (end = raw.find("\r\n", start)) != std::string::npos && end > start;
+       start = end + 2) {
+    const std::string line = raw.substr(start, end - start + 2);
+    if (!line.starts_with("Host: ") && !line.starts_with("User-Agent: ")) lines += line;
+  }
+  return lines;
+}
+
 }  // namespace test_support

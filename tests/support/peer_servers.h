@@ -28,6 +28,10 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// The header lines a raw request carried, without its request line, Host and User-Agent, which
+// the transfer library writes itself.
+std::string caller_lines(const std::string& raw);
+
 class FaultServer {
  public:
   FaultServer();
