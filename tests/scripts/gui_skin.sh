@@ -107,7 +107,9 @@ echo "contact sheet: $artifacts/skins_contact_sheet.png"
 # A foreign file under the library's name: the message naming the library and its function,
 # the main window never shown, and exit code -1 (255) once the message is dismissed. The file
 # itself is left as it was.
-zlib=$(ldd "$program" | awk '/libz\.so/ {print $3; exit}')
+# awk reads to the end: leaving early would break ldd's pipe and, under pipefail, end the script
+# without a word.
+zlib=$(ldd "$program" | awk '/libz\.so/ && !found {print $3; found = 1}')
 [ -f "$zlib" ] || fail "no zlib to stand in for a foreign library"
 for foreign in text library; do
   make_prefix
