@@ -7,7 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/runtime.h"
 #include "platform/zip/zip_component.h"
-#include "web/gbk_text.h"
+#include "web/text_utilities.h"
 
 using platform::zip::Failure;
 
@@ -15,7 +15,7 @@ namespace {
 
 platform::zip::ZipComponent ZIP压缩1;
 
-std::string GamePathPrefix() { return TextLeftOf(LauncherPath, "TCLS"); }
+std::string GamePathPrefix() { return web::TextLeftOf(LauncherPath, "TCLS"); }
 
 std::string BackupArchive(std::string_view name) { return MapPackFolder() + "\\" + std::string(name); }
 
@@ -36,7 +36,11 @@ std::string FailureText(const platform::zip::ZipComponent& zip) {
     case Failure::DamagedArchive:
       return "压缩包已损坏，无法读取";
     case Failure::DamagedEntry:
-      return "压缩包里的文件已损坏，未安装：" + name;
+      return "压缩包里的文件已损坏，整个压缩包未安装：" + name;
+    case Failure::OverlappingEntries:
+      return "压缩包里的文件共用同一段数据（可能是压缩炸弹），整个压缩包已拒绝";
+    case Failure::NoSpace:
+      return "磁盘空间不足，装不下压缩包里的文件，未写入任何文件";
   }
   return "";
 }
@@ -48,6 +52,9 @@ class FailureNote {
   void after_step() {
     if (text_.empty()) text_ = FailureText(ZIP压缩1);
   }
+  void set(std::string text) {
+    if (text_.empty()) text_ = std::move(text);
+  }
   void show() const {
     if (!text_.empty()) MainWindow().set_part("状态条1", 1, text_);
   }
@@ -56,17 +63,20 @@ class FailureNote {
   std::string text_;
 };
 
+// Install and restore write only into a game folder that is there: a launcher path that does not
+// lead to one would otherwise have them create a stray folder and report success.
+bool GameFolderIsThere(FailureNote& note) {
+  if (platform::files::is_directory(GameFolder())) return true;
+  note.set("找不到游戏的 Game 文件夹，未写入任何文件：" + GameFolder());
+  return false;
+}
+
 void ShowProgressBar(bool visible) {
   MainWindow().set_visible("进度条1", visible);
   platform::ui::flush_display();
 }
 
 }  // namespace
-
-std::string TextLeftOf(std::string_view text, std::string_view search) {
-  std::size_t at = web::gbk::find(text, search);
-  return at == web::gbk::npos ? std::string() : std::string(text.substr(0, at));
-}
 
 std::string GameFolder() { return GamePathPrefix() + "Game"; }
 
@@ -108,20 +118,24 @@ void BackupOfficialMap() {
   note.show();
 }
 
+// Both backups go back as one: a damaged second one must not leave LEVELS restored and the rest not.
 void RestoreOfficialMap() {
   FailureNote note;
-  ZIP压缩1.unpack(BackupArchive("LEVELS.zip"), LevelsFolder());
-  note.after_step();
-  ZIP压缩1.unpack(BackupArchive("默认地图备份.zip"), GameFolder());
-  note.after_step();
+  if (GameFolderIsThere(note)) {
+    ZIP压缩1.unpack_together({{BackupArchive("LEVELS.zip"), LevelsFolder()},
+                              {BackupArchive("默认地图备份.zip"), GameFolder()}});
+    note.after_step();
+  }
   ShowProgressBar(false);
   note.show();
 }
 
 void InstallSelectedPack() {
   FailureNote note;
-  ZIP压缩1.unpack(MapPackFolder() + SelectedArchiveName, GameFolder());
-  note.after_step();
+  if (GameFolderIsThere(note)) {
+    ZIP压缩1.unpack(MapPackFolder() + SelectedArchiveName, GameFolder());
+    note.after_step();
+  }
   ShowProgressBar(false);
   note.show();
 }

@@ -4,11 +4,11 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libfltk1.3-dev libx11-dev libminizip-dev zlib1g-dev libopencc-dev libopencc-data libssl-dev
+  libfltk1.3-dev libx11-dev libminizip-dev zlib1g-dev libdeflate-dev libopencc-dev libopencc-data libssl-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xdotool x11-utils imagemagick python3 python3-xlib
-  zip unzip nginx-light
+  zip unzip 7zip nginx-light
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 

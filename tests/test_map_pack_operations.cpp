@@ -108,22 +108,6 @@ class MapPackOperationsTest : public ::testing::Test {
   ProgressRecorder* recorder = nullptr;
 };
 
-TEST(TextLeftOf, TakesTheTextBeforeTheFirstOccurrence) {
-  struct Case {
-    std::string text, search, left;
-  };
-  const Case cases[] = {
-      {"X:\\Games\\英雄联盟\\TCLS\\launcher.exe", "TCLS", "X:\\Games\\英雄联盟\\"},
-      {"abcTCLSdefTCLS", "TCLS", "abc"},
-      {"TCLS\\launcher.exe", "TCLS", ""},
-      {"C:\\Games\\tcls\\launcher.exe", "TCLS", ""},
-      {"C:\\Games\\launcher.exe", "TCLS", ""},
-      // 0x81 0x54 is one double-byte character whose second byte looks like a "T".
-      {"\x81TCLS\\TCLS", "TCLS", "\x81TCLS\\"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TextLeftOf(c.text, c.search), c.left) << c.text;
-}
-
 TEST_F(MapPackOperationsTest, GameFoldersLieBesideTcls) {
   EXPECT_EQ(GameFolder(), "X:\\Games\\英雄联盟\\Game");
   EXPECT_EQ(LevelsFolder(), "X:\\Games\\英雄联盟\\Game\\LEVELS");
