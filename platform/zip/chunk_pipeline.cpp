@@ -19,6 +19,10 @@ constexpr std::uint64_t kChunkSize = 1 << 20;
 constexpr std::size_t kDictionarySize = 32 * 1024;  // deflate's window
 constexpr std::size_t kMaxChunksInFlight = 64;
 constexpr std::uint64_t kMaxBytesInFlight = 8 << 20;
+// A quick look at a file's start (fastest level) tells random or packed data, which deflating
+// whole would only grow, before the real work is spent on it.
+constexpr std::size_t kProbeSize = 16 * 1024;
+constexpr int kProbeLevel = 1;
 
 // Deflating pays only when it saves more than this share.
 bool shrank_enough(std::size_t packed, std::uint64_t length) {
@@ -30,11 +34,13 @@ bool shrank_enough(std::size_t packed, std::uint64_t length) {
 // One thread's deflaters and buffers, kept across its jobs.
 class ChunkPipeline::Worker {
  public:
-  Worker() : compressor_(libdeflate_alloc_compressor(kLevel)) {
-    ready_ = compressor_ && deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  Worker()
+      : compressor_(libdeflate_alloc_compressor(kLevel)), prober_(libdeflate_alloc_compressor(kProbeLevel)) {
+    ready_ = compressor_ && prober_ && deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~Worker() {
     if (compressor_) libdeflate_free_compressor(compressor_);
+    if (prober_) libdeflate_free_compressor(prober_);
     deflateEnd(&stream_);
   }
   Worker(const Worker&) = delete;
@@ -63,6 +69,15 @@ class ChunkPipeline::Worker {
 
   // The whole file as one deflate stream; stored when that does not pay.
   bool deflate_whole(Chunk& chunk) {
+    if (input_.size() > 2 * kProbeSize) {
+      chunk.bytes.resize(libdeflate_deflate_compress_bound(prober_, kProbeSize));
+      std::size_t probed =
+          libdeflate_deflate_compress(prober_, input_.data(), kProbeSize, chunk.bytes.data(), chunk.bytes.size());
+      if (!shrank_enough(probed, kProbeSize)) {
+        store(chunk);
+        return true;
+      }
+    }
     chunk.bytes.resize(libdeflate_deflate_compress_bound(compressor_, input_.size()));
     std::size_t packed = libdeflate_deflate_compress(compressor_, input_.data(), input_.size(),
                                                      chunk.bytes.data(), chunk.bytes.size());
@@ -106,6 +121,7 @@ class ChunkPipeline::Worker {
 
  private:
   libdeflate_compressor* compressor_;
+  libdeflate_compressor* prober_;
   z_stream stream_{};
   bool ready_ = false;
   std::string input_;
