@@ -21,8 +21,8 @@ bench=$build/bench/zip/zip_bench
 tree=$work/tree
 [ -d "$tree" ] || python3 "$source_dir/bench/zip/make_tree.py" "$tree"
 [ -f "$work/Map1.zip" ] || head -c 157M /dev/urandom >"$work/Map1.zip"
-if [ ! -f "$work/pack.zip" ]; then  # a map pack: three kinds of the tree's folders, packed by Info-ZIP
-  (cd "$tree" && zip -qr -6 "$work/pack.zip" 地图* 纹理* 模型*)
+if [ ! -f "$work/pack.zip" ]; then  # a map pack: six kinds of the tree's folders, packed by Info-ZIP
+  (cd "$tree" && zip -qr -6 "$work/pack.zip" 地图* 纹理* 模型* 音效* 粒子* 场景*)
 fi
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB;" \
   "Map1.zip $(du -m "$work/Map1.zip" | cut -f1) MB; pack $(du -m "$work/pack.zip" | cut -f1) MB"

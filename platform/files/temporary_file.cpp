@@ -52,7 +52,7 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& folder) {
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) return;
   ::fchmod(fd_, creation_mode());
-  path_ = pattern;
+  path_ = std::move(pattern);
 }
 
 TemporaryFile::~TemporaryFile() { discard(); }

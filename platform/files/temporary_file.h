@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::files {
@@ -32,7 +33,7 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   bool created() const { return !path_.empty(); }
-  const std::filesystem::path& path() const { return path_; }
+  const std::string& path() const { return path_; }
   int fd() const { return fd_; }  // -1 once closed
 
   bool write_all(std::string_view bytes) { return files::write_all(fd_, bytes); }
@@ -48,7 +49,7 @@ class TemporaryFile {
  private:
   void discard();
 
-  std::filesystem::path path_;
+  std::string path_;  // not a path object: thousands of them wait at once while an archive unpacks
   int fd_ = -1;
 };
 

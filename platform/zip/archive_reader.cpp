@@ -38,7 +38,7 @@ struct OpenArchive {
 // A file ready to take its target's place, and how it did so (to undo it).
 struct StagedFile {
   TemporaryFile temporary;
-  fs::path target;
+  std::string target;
   enum { Waiting, Exchanged, Renamed } state = Waiting;
 };
 
@@ -48,8 +48,8 @@ bool names_nothing(const DirectoryEntry& entry) {
 }
 
 // Each entry's local header and data must lie in a byte range of its own, before the directory:
-// directory entries that share one data stream multiply it on unpacking.
-bool entries_stand_apart(OpenArchive& archive) {
+// directory entries that share one data stream multiply it on unpacking. None when they do.
+Failure check_places(OpenArchive& archive) {
   const std::vector<DirectoryEntry>& entries = archive.directory.entries;
   std::vector<std::size_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -60,10 +60,11 @@ bool entries_stand_apart(OpenArchive& archive) {
     const DirectoryEntry& entry = entries[order[k]];
     std::uint64_t limit = k + 1 < order.size() ? entries[order[k + 1]].header_offset : archive.directory.start;
     std::optional<std::uint64_t> data = data_offset(archive.fd, entry);
-    if (!data || *data > limit || entry.packed_size > limit - *data) return false;
+    if (!data) return Failure::DamagedArchive;  // no local header where the directory says
+    if (*data > limit || entry.packed_size > limit - *data) return Failure::OverlappingEntries;
     archive.data_offsets[order[k]] = *data;
   }
-  return true;
+  return Failure::None;
 }
 
 // The nearest folder of path that exists, for asking about its file system.
@@ -124,18 +125,21 @@ class Unpacker {
     for (const DirectoryEntry& entry : opened.directory.entries) {
       if (names_nothing(entry)) return fail(Failure::DamagedEntry, entry.name.gbk);
     }
-    if (!entries_stand_apart(opened)) return fail(Failure::OverlappingEntries, "");
+    Failure places = check_places(opened);
+    if (places != Failure::None) return fail(places, "");
     return true;
   }
 
-  // The declared sizes of all archives bound within a file system must fit its free space.
+  // The declared sizes of all archives bound for one file system must fit its free space.
   bool fits_free_space() {
-    std::map<unsigned long, std::pair<std::uint64_t, std::uint64_t>> needed_and_free;  // by file system
+    std::map<dev_t, std::pair<std::uint64_t, std::uint64_t>> needed_and_free;  // by device
     for (const OpenArchive& archive : archives_) {
-      struct statvfs info {};
-      if (::statvfs(existing_ancestor(archive.folder).c_str(), &info) != 0) continue;
-      auto& [needed, free] = needed_and_free[info.f_fsid];
-      free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+      fs::path folder = existing_ancestor(archive.folder);
+      struct stat device {};
+      struct statvfs space {};
+      if (::stat(folder.c_str(), &device) != 0 || ::statvfs(folder.c_str(), &space) != 0) continue;
+      auto& [needed, free] = needed_and_free[device.st_dev];
+      free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
       for (const DirectoryEntry& entry : archive.directory.entries) {
         needed += entry.size;
         if (needed < entry.size) needed = UINT64_MAX;
@@ -169,7 +173,7 @@ class Unpacker {
     if (!make_folders(target.parent_path()) || fs::is_directory(fs::symlink_status(target, error))) {
       return fail(Failure::WriteFailed, entry.name.gbk);
     }
-    StagedFile staged{TemporaryFile(target.parent_path()), target};
+    StagedFile staged{TemporaryFile(target.parent_path()), target.string()};
     if (!staged.temporary.created()) return fail(Failure::WriteFailed, entry.name.gbk);
     if (!write_entry(archive, index, staged.temporary)) return false;
     if (!staged.temporary.finish(false, entry.modified)) return fail(Failure::WriteFailed, entry.name.gbk);
@@ -263,7 +267,7 @@ class Unpacker {
     if (fs::is_directory(path, error)) return true;
     if (path.has_parent_path() && path.parent_path() != path && !make_folders(path.parent_path())) return false;
     if (::mkdir(path.c_str(), 0777) == 0) {
-      created_folders_.push_back(path);
+      created_folders_.push_back(path.string());
       return true;
     }
     return errno == EEXIST && fs::is_directory(path, error);
@@ -314,7 +318,7 @@ class Unpacker {
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor_;
   std::vector<OpenArchive> archives_;
   std::vector<StagedFile> staged_;
-  std::vector<fs::path> created_folders_;
+  std::vector<std::string> created_folders_;
   std::string input_, output_;
 };
 

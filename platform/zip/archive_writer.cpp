@@ -18,7 +18,7 @@
 namespace platform::zip {
 namespace {
 
-constexpr int kLevel = 6;  // recorded in the header; the pipeline deflates
+constexpr int kLevel = 6;  // only recorded in the header (as "normal"); the pipeline deflates
 // Sizes from here on get ZIP64 fields: deflate may grow incompressible data a little.
 constexpr std::uint64_t kZip64Threshold = 0xF0000000ULL;
 constexpr unsigned long kDosFolder = 0x10;

@@ -13,12 +13,13 @@
 namespace platform::zip {
 namespace {
 
-constexpr int kLevel = 6;  // the usual balance of time and size
+// libdeflate's level 4 takes half the time of level 6 for archives about 1 % larger.
+constexpr int kLevel = 4;
 constexpr std::uint64_t kWholeFileLimit = 4 << 20;
 constexpr std::uint64_t kChunkSize = 1 << 20;
 constexpr std::size_t kDictionarySize = 32 * 1024;  // deflate's window
 constexpr std::size_t kMaxChunksInFlight = 64;
-constexpr std::uint64_t kMaxBytesInFlight = 8 << 20;
+constexpr std::uint64_t kMaxBytesInFlight = 6 << 20;
 // A quick look at a file's start (fastest level) tells random or packed data, which deflating
 // whole would only grow, before the real work is spent on it.
 constexpr std::size_t kProbeSize = 16 * 1024;

@@ -19,7 +19,7 @@ struct FileStamp {
 };
 
 struct SourceEntry {
-  std::filesystem::path host_path;
+  std::string host_path;  // a plain string: a path object keeps its parsed steps, ten times the size
   std::string utf8_name;  // relative, "/"-separated; folders end with "/"
   bool is_folder = false;
   std::uint64_t size = 0;
