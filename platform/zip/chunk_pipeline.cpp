@@ -15,7 +15,7 @@ namespace {
 
 // libdeflate's level 4 takes half the time of level 6 for archives about 1 % larger.
 constexpr int kLevel = 4;
-constexpr std::uint64_t kWholeFileLimit = 4 << 20;
+constexpr std::uint64_t kWholeFileLimit = 2 << 20;  // larger files go in chunks, so memory stays small
 constexpr std::uint64_t kChunkSize = 1 << 20;
 constexpr std::size_t kDictionarySize = 32 * 1024;  // deflate's window
 constexpr std::size_t kMaxChunksInFlight = 64;
@@ -68,17 +68,20 @@ class ChunkPipeline::Worker {
     chunk.bytes.assign(input_, window_);
   }
 
+  // Whether the start of what was read shrinks at the fastest level: random or packed data, which
+  // deflating would only grow, is told before the real work is spent on it. Short files are
+  // simply deflated and judged by the result.
+  bool looks_compressible() {
+    std::size_t length = input_.size() - window_;
+    if (length <= 2 * kProbeSize) return true;
+    probe_.resize(libdeflate_deflate_compress_bound(prober_, kProbeSize));
+    std::size_t probed =
+        libdeflate_deflate_compress(prober_, input_.data() + window_, kProbeSize, probe_.data(), probe_.size());
+    return shrank_enough(probed, kProbeSize);
+  }
+
   // The whole file as one deflate stream; stored when that does not pay.
   bool deflate_whole(Chunk& chunk) {
-    if (input_.size() > 2 * kProbeSize) {
-      chunk.bytes.resize(libdeflate_deflate_compress_bound(prober_, kProbeSize));
-      std::size_t probed =
-          libdeflate_deflate_compress(prober_, input_.data(), kProbeSize, chunk.bytes.data(), chunk.bytes.size());
-      if (!shrank_enough(probed, kProbeSize)) {
-        store(chunk);
-        return true;
-      }
-    }
     chunk.bytes.resize(libdeflate_deflate_compress_bound(compressor_, input_.size()));
     std::size_t packed = libdeflate_deflate_compress(compressor_, input_.data(), input_.size(),
                                                      chunk.bytes.data(), chunk.bytes.size());
@@ -126,6 +129,7 @@ class ChunkPipeline::Worker {
   z_stream stream_{};
   bool ready_ = false;
   std::string input_;
+  std::string probe_;
   std::size_t window_ = 0;
 };
 
@@ -202,24 +206,26 @@ void ChunkPipeline::work() {
     }
     const Job& job = jobs_[index];
     Chunk chunk;
-    bool deflating = method != Method::Store;
-    chunk.ok = worker.ready() && worker.read(entries_[job.entry], job, deflating && !job.whole, chunk);
+    chunk.ok = worker.ready() && worker.read(entries_[job.entry], job, method != Method::Store && !job.whole, chunk);
+    if (method == Method::Undecided) {
+      method = chunk.ok && worker.looks_compressible() ? Method::Deflate : Method::Store;
+      if (!job.whole) {  // the entry's later chunks wait for this
+        std::lock_guard lock(mutex_);
+        methods_[job.entry] = method;
+      }
+      changed_.notify_all();
+    }
     if (chunk.ok) {
-      if (!deflating) {
+      if (method == Method::Store) {
         worker.store(chunk);
       } else if (job.whole) {
         chunk.ok = worker.deflate_whole(chunk);
       } else {
         chunk.ok = worker.deflate_piece(job.last, chunk);
-        if (chunk.ok && method == Method::Undecided && !shrank_enough(chunk.bytes.size(), job.length)) {
-          worker.store(chunk);
-        }
       }
     }
     {
       std::lock_guard lock(mutex_);
-      if (method == Method::Undecided) methods_[job.entry] = chunk.stored ? Method::Store : Method::Deflate;
-      chunk.stored = methods_[job.entry] == Method::Store;
       slots_[index].chunk = std::move(chunk);
       slots_[index].ready = true;
     }

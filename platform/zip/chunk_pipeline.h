@@ -1,11 +1,12 @@
 // Reads and deflates the files to pack on worker threads and hands the results back in order.
 //
-// A file of up to a few MiB is one piece, deflated whole by libdeflate. A larger file is cut into
+// A file of up to 2 MiB is one piece, deflated whole by libdeflate. A larger file is cut into
 // chunks, each an independent piece of one raw deflate stream: primed with the 32 KiB before it
 // and ending on a byte boundary (a sync flush), the last one finishing the stream, so the pieces
 // simply follow each other in the archive and their CRCs combine into the entry's. An entry whose
-// first piece does not shrink is stored instead: random data comes out no smaller, only later.
-// The bytes in flight are bounded, so memory stays flat however large the tree is.
+// start does not shrink at the fastest level, or a small file whose deflated form does not shrink,
+// is stored instead: random data comes out no smaller, only later. The bytes in flight are
+// bounded, so memory stays flat however large the tree is.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
