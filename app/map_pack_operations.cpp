@@ -7,7 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/runtime.h"
 #include "platform/zip/zip_component.h"
-#include "web/gbk_text.h"
+#include "web/text_utilities.h"
 
 using platform::zip::Failure;
 
@@ -15,13 +15,13 @@ namespace {
 
 platform::zip::ZipComponent ZIP压缩1;
 
-std::string GamePathPrefix() { return TextLeftOf(LauncherPath, "TCLS"); }
+std::string GamePathPrefix() { return web::TextLeftOf(LauncherPath, "TCLS"); }
 
-std::string BackupArchive(std::string_view name) { return map_pack_folder() + "\\" + std::string(name); }
+std::string backup_archive(std::string_view name) { return map_pack_folder() + "\\" + std::string(name); }
 
 // What the user must learn when a step could not do its work. A missing source or archive says
 // nothing, as the step simply has nothing to do.
-std::string FailureText(const platform::zip::ZipComponent& zip) {
+std::string failure_text(const platform::zip::ZipComponent& zip) {
   const std::string& name = zip.failed_entry_name();
   switch (zip.failure()) {
     case Failure::None:
@@ -36,7 +36,11 @@ std::string FailureText(const platform::zip::ZipComponent& zip) {
     case Failure::DamagedArchive:
       return "压缩包已损坏，无法读取";
     case Failure::DamagedEntry:
-      return "压缩包里的文件已损坏，未安装：" + name;
+      return "压缩包里的文件已损坏，整个压缩包未安装：" + name;
+    case Failure::OverlappingEntries:
+      return "压缩包里的文件共用同一段数据（可能是压缩炸弹），整个压缩包已拒绝";
+    case Failure::NoSpace:
+      return "磁盘空间不足，装不下压缩包里的文件，未写入任何文件";
   }
   return "";
 }
@@ -46,7 +50,10 @@ std::string FailureText(const platform::zip::ZipComponent& zip) {
 class FailureNote {
  public:
   void after_step() {
-    if (text_.empty()) text_ = FailureText(ZIP压缩1);
+    if (text_.empty()) text_ = failure_text(ZIP压缩1);
+  }
+  void set(std::string text) {
+    if (text_.empty()) text_ = std::move(text);
   }
   void show() const {
     if (!text_.empty()) main_window().set_part("状态条1", 1, text_);
@@ -56,17 +63,20 @@ class FailureNote {
   std::string text_;
 };
 
-void ShowProgressBar(bool visible) {
+// Install and restore write only into a game folder that is there: a launcher path that does not
+// lead to one would otherwise have them create a stray folder and report success.
+bool game_folder_is_there(FailureNote& note) {
+  if (platform::files::is_directory(game_folder())) return true;
+  note.set("找不到游戏的 Game 文件夹，未写入任何文件：" + game_folder());
+  return false;
+}
+
+void show_progress_bar(bool visible) {
   main_window().set_visible("进度条1", visible);
   platform::ui::flush_display();
 }
 
 }  // namespace
-
-std::string TextLeftOf(std::string_view text, std::string_view search) {
-  std::size_t at = web::gbk::find(text, search);
-  return at == web::gbk::npos ? std::string() : std::string(text.substr(0, at));
-}
 
 std::string game_folder() { return GamePathPrefix() + "Game"; }
 
@@ -80,18 +90,18 @@ void bind_map_pack_operations(platform::ui::Form& main_window) {
 void RunAction() {
   switch (ActionState) {
     case kActionBackup:
-      ShowProgressBar(true);
+      show_progress_bar(true);
       BackupOfficialMap();
       break;
     case kActionRestore:
-      ShowProgressBar(true);
+      show_progress_bar(true);
       RestoreOfficialMap();
       break;
     case kActionDownload:
       ShowDownloadWindow();
       break;
     case kActionInstall:
-      ShowProgressBar(true);
+      show_progress_bar(true);
       InstallSelectedPack();
       break;
   }
@@ -99,30 +109,34 @@ void RunAction() {
 
 void BackupOfficialMap() {
   FailureNote note;
-  ZIP压缩1.compress(levels_folder(), BackupArchive("LEVELS.zip"));
+  ZIP压缩1.compress(levels_folder(), backup_archive("LEVELS.zip"));
   note.after_step();
-  ZIP压缩1.compress(game_folder() + "\\Map1.zip", BackupArchive("默认地图备份.zip"));
+  ZIP压缩1.compress(game_folder() + "\\Map1.zip", backup_archive("默认地图备份.zip"));
   note.after_step();
-  ShowProgressBar(false);
-  show_backup_state(platform::files::exists(BackupArchive("默认地图备份.zip")));
+  show_progress_bar(false);
+  show_backup_state(platform::files::exists(backup_archive("默认地图备份.zip")));
   note.show();
 }
 
+// Both backups go back as one: a damaged second one must not leave LEVELS restored and the rest not.
 void RestoreOfficialMap() {
   FailureNote note;
-  ZIP压缩1.unpack(BackupArchive("LEVELS.zip"), levels_folder());
-  note.after_step();
-  ZIP压缩1.unpack(BackupArchive("默认地图备份.zip"), game_folder());
-  note.after_step();
-  ShowProgressBar(false);
+  if (game_folder_is_there(note)) {
+    ZIP压缩1.unpack_together({{backup_archive("LEVELS.zip"), levels_folder()},
+                              {backup_archive("默认地图备份.zip"), game_folder()}});
+    note.after_step();
+  }
+  show_progress_bar(false);
   note.show();
 }
 
 void InstallSelectedPack() {
   FailureNote note;
-  ZIP压缩1.unpack(map_pack_folder() + SelectedArchiveName, game_folder());
-  note.after_step();
-  ShowProgressBar(false);
+  if (game_folder_is_there(note)) {
+    ZIP压缩1.unpack(map_pack_folder() + SelectedArchiveName, game_folder());
+    note.after_step();
+  }
+  show_progress_bar(false);
   note.show();
 }
 

@@ -17,10 +17,6 @@ void InstallSelectedPack();
 // Both progress events of ZIP压缩1; percent is 0-100.
 void OnZipProgress(int percent);
 
-// The part of text before the first occurrence of search, case significant; "" when search does
-// not occur.
-std::string TextLeftOf(std::string_view text, std::string_view search);
-
 // The game's folders, derived afresh from LauncherPath: the text before the first "TCLS", then
 // "Game" (which holds Map1.zip) and "Game\LEVELS".
 std::string game_folder();

@@ -18,7 +18,7 @@ void show_main_window() {
 }
 
 // Closing only hides the window: a running download goes on reporting to it.
-bool OnDownloadWindowClosing() {
+bool on_download_window_closing() {
   show_main_window();
   download_window().hide();
   return false;
@@ -55,7 +55,7 @@ FormSpec download_window_spec() {
 Form& load_download_window() {
   Form& form = platform::ui::load_form(download_window_spec());
   loaded_download_window = &form;
-  form.on_can_close(OnDownloadWindowClosing);
+  form.on_can_close(on_download_window_closing);
   return form;
 }
 

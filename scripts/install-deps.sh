@@ -7,12 +7,12 @@ set -euo pipefail
 # (its targets carry the right include folders and link flags) at the cost of one small binary.
 packages=(
   g++ cmake make pkg-config
-  libfltk1.3-dev fluid libx11-dev libminizip-dev zlib1g-dev libopencc-dev libopencc-data libssl-dev
-  libpcre2-dev
+  libfltk1.3-dev fluid libx11-dev libminizip-dev zlib1g-dev libdeflate-dev libopencc-dev
+  libopencc-data libssl-dev libpcre2-dev
   libgtest-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xdotool x11-utils imagemagick python3 python3-xlib
-  zip unzip nginx-light
+  zip unzip 7zip nginx-light
   libcurl4-openssl-dev curl tinyproxy openssl
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -105,22 +105,6 @@ class MapPackOperationsTest : public ::testing::Test {
   ProgressRecorder* recorder = nullptr;
 };
 
-TEST(TextLeftOf, TakesTheTextBeforeTheFirstOccurrence) {
-  struct Case {
-    std::string text, search, left;
-  };
-  const Case cases[] = {
-      {"X:\\Games\\英雄联盟\\TCLS\\launcher.exe", "TCLS", "X:\\Games\\英雄联盟\\"},
-      {"abcTCLSdefTCLS", "TCLS", "abc"},
-      {"TCLS\\launcher.exe", "TCLS", ""},
-      {"C:\\Games\\tcls\\launcher.exe", "TCLS", ""},
-      {"C:\\Games\\launcher.exe", "TCLS", ""},
-      // 0x81 0x54 is one double-byte character whose second byte looks like a "T".
-      {"\x81TCLS\\TCLS", "TCLS", "\x81TCLS\\"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TextLeftOf(c.text, c.search), c.left) << c.text;
-}
-
 TEST_F(MapPackOperationsTest, GameFoldersLieBesideTcls) {
   EXPECT_EQ(game_folder(), "X:\\Games\\英雄联盟\\Game");
   EXPECT_EQ(levels_folder(), "X:\\Games\\英雄联盟\\Game\\LEVELS");
@@ -238,6 +222,50 @@ TEST_F(MapPackOperationsTest, APackThatWouldWriteOutsideTheGameIsRefusedWithACle
   EXPECT_EQ(window->control("状态条1").part(1).rfind("压缩包里有写到目标文件夹之外的文件名", 0), 0u)
       << window->control("状态条1").part(1);
   EXPECT_FALSE(window->control("进度条1").visible());
+}
+
+// The two backups go back as one: a damaged 默认地图备份.zip leaves LEVELS as the pack left it too.
+TEST_F(MapPackOperationsTest, ARestoreWithADamagedBackupRestoresNothing) {
+  make_official_map();
+  SelectOfficialMap();
+  window->click("按钮11");
+  ASSERT_EQ(ActionState, kActionRestore);
+  write_host_file(game() / "LEVELS/map11/info.txt", "a pack's version");
+  write_host_file(game() / "Map1.zip", "a pack's Map1");
+  std::map<std::string, std::string> modded = tree_of(game());
+  fs::path map_backup = pack_folder() / utf8(u8"默认地图备份.zip");
+  std::string bytes = read_host_file(map_backup);
+  std::size_t data = bytes.find("official Map1 archive");
+  ASSERT_NE(data, std::string::npos) << "the tiny Map1.zip is stored as it is";
+  bytes[data] ^= 0x20;
+  write_host_file(map_backup, bytes);
+  window->click("按钮11");
+  EXPECT_EQ(tree_of(game()), modded);
+  EXPECT_EQ(window->control("状态条1").part(1), "压缩包里的文件已损坏，整个压缩包未安装：Map1.zip");
+  EXPECT_FALSE(window->control("进度条1").visible());
+}
+
+// A launcher path whose "TCLS" is in another letter case, or sits inside a folder name, leads to
+// no game folder: install and restore then write nothing anywhere and say why.
+TEST_F(MapPackOperationsTest, WithoutAGameFolderNothingIsWritten) {
+  make_official_map();
+  make_pack(u8"爱心峡谷.zip", {{"LEVELS/map11/info.txt", "love valley"}});
+  fs::path here = fs::current_path();
+  fs::create_directories(scratch / "cwd");
+  fs::current_path(scratch / "cwd");
+  const char* const launcher_paths[] = {"X:\\Games\\英雄联盟\\tcls\\launcher.exe",
+                                        "X:\\Games\\英雄联盟\\install_no_TCLS\\launcher.exe"};
+  for (const char* launcher_path : launcher_paths) {
+    LauncherPath = launcher_path;
+    std::map<std::string, std::string> drive = tree_of(scratch / "drive_x");
+    SelectMapPack(map_catalogue()[4]);
+    window->click("按钮11");
+    EXPECT_EQ(tree_of(scratch / "drive_x"), drive) << launcher_path;
+    EXPECT_TRUE(fs::is_empty(scratch / "cwd")) << launcher_path;
+    EXPECT_EQ(window->control("状态条1").part(1), "找不到游戏的 Game 文件夹，未写入任何文件：" + game_folder());
+    EXPECT_FALSE(window->control("进度条1").visible());
+  }
+  fs::current_path(here);
 }
 
 }  // namespace

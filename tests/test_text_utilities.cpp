@@ -18,10 +18,27 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using web::TextAfterLast;
+using web::TextLeftOf;
 using web::TextBetween;
 using web::UnescapeText;
 using test_support::bytes_of_hex;
 using test_support::hex_of;
+
+TEST(TextLeftOfTest, TakesTheTextBeforeTheFirstOccurrence) {
+  struct Case {
+    std::string text, search, left;
+  };
+  const Case cases[] = {
+      {"X:\\Games\\英雄联盟\\TCLS\\launcher.exe", "TCLS", "X:\\Games\\英雄联盟\\"},
+      {"abcTCLSdefTCLS", "TCLS", "abc"},
+      {"TCLS\\launcher.exe", "TCLS", ""},
+      {"C:\\Games\\tcls\\launcher.exe", "TCLS", ""},
+      {"C:\\Games\\launcher.exe", "TCLS", ""},
+      // 0x81 0x54 is one double-byte character whose second byte looks like a "T".
+      {"\x81TCLS\\TCLS", "TCLS", "\x81TCLS\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextLeftOf(c.text, c.search), c.left) << c.text;
+}
 
 // 癨 is B0 5C and 礭 is B5 5D: their trail bytes equal "\" and "]".
 TEST(TextBetweenTest, FindsTheTextBetweenTheFirstMarkersOnCharacterBoundaries) {

@@ -5,13 +5,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage/codepage.h"
@@ -175,12 +179,15 @@ TEST_F(ZipComponentTest, PeersReadOurArchivesIdentically) {
   peer("extract " + quoted(scratch / "LEVELS.zip") + " " + quoted(scratch / "python"), &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(tree_of(scratch / "python"), tree_of(scratch / "LEVELS"));
+  // Archives and data that does not shrink are stored, the rest deflated.
+  const std::map<std::string, int> methods = {{"Inner.ZIP", 0},
+                                              {utf8(u8"子目录/深层/数据.bin"), 0},
+                                              {utf8(u8"子目录/地形.txt"), 8},
+                                              {"a.txt", 0}};
   for (const PeerListing& entry : peer_listing(scratch / "LEVELS.zip")) {
     EXPECT_TRUE(entry.flag_bits & 0x800) << entry.utf8_name;
-    if (entry.utf8_name == "Inner.ZIP") {
-      EXPECT_EQ(entry.method, 0) << "archives are stored, not deflated again";
-    } else if (!entry.utf8_name.ends_with("/") && entry.utf8_name != "empty.dat") {
-      EXPECT_EQ(entry.method, 8) << entry.utf8_name;
+    if (methods.count(entry.utf8_name)) {
+      EXPECT_EQ(entry.method, methods.at(entry.utf8_name)) << entry.utf8_name;
     }
   }
 }
@@ -241,17 +248,72 @@ TEST_F(ZipComponentTest, AnArchiveWithAHostileNameIsRefusedWhole) {
   }
 }
 
-TEST_F(ZipComponentTest, ADamagedEntryIsNotInstalledAndLeavesNoTrace) {
+// A pack is installed whole or not at all: one damaged entry in the middle leaves the game folder
+// exactly as it was, new sub-folders and temporary files included.
+TEST_F(ZipComponentTest, ADamagedEntryInstallsNothingAndLeavesNoTrace) {
   fs::path archive = scratch / "pack.zip";
-  make_peer_archive(archive, {{"good.txt", NameMark::None, "new good"}, {"bad.txt", NameMark::None, "new bad"}});
-  peer("corrupt " + quoted(archive) + " 1");
+  make_peer_archive(archive, {{"good.txt", NameMark::None, "new good"},
+                              {"new/first.txt", NameMark::None, "new first"},
+                              {"bad.txt", NameMark::None, "new bad"},
+                              {"new/last.txt", NameMark::None, "new last"}});
+  peer("corrupt " + quoted(archive) + " 2");
+  write_host_file(scratch / "game/good.txt", "old good");
   write_host_file(scratch / "game/bad.txt", "old bad");
+  std::map<std::string, std::string> before = tree_of(scratch / "game");
   EXPECT_FALSE(zip.unpack(windows(archive), windows(scratch / "game")));
   EXPECT_EQ(zip.failure(), Failure::DamagedEntry);
   EXPECT_EQ(zip.failed_entry_name(), "bad.txt");
-  EXPECT_EQ(read_host_file(scratch / "game/good.txt"), "new good");
-  EXPECT_EQ(read_host_file(scratch / "game/bad.txt"), "old bad");
-  EXPECT_EQ(tree_of(scratch / "game").size(), 2u) << "no temporary file is left behind";
+  EXPECT_EQ(tree_of(scratch / "game"), before);
+  EXPECT_FALSE(zip.unpack(windows(archive), windows(scratch / "fresh/game")));
+  EXPECT_FALSE(fs::exists(scratch / "fresh")) << "folders made for the unpack are taken away";
+}
+
+// Names that name no file at all would have their data dropped while the unpack succeeds.
+TEST_F(ZipComponentTest, EntriesNamedNothingAreRefusedAsDamaged) {
+  for (const std::string& name : {std::string(""), std::string("."), std::string("\0hidden", 7)}) {
+    fs::path archive = scratch / "nameless.zip";
+    make_peer_archive(archive, {{"first.txt", NameMark::None, "first"}, {name, NameMark::None, "data"}});
+    EXPECT_FALSE(zip.unpack(windows(archive), windows(scratch / "game"))) << hex(name);
+    EXPECT_EQ(zip.failure(), Failure::DamagedEntry) << hex(name);
+    EXPECT_FALSE(fs::exists(scratch / "game")) << hex(name);
+  }
+}
+
+// 30 directory entries sharing one data stream, and an entry that declares more than any disk
+// holds: both are refused before anything is written.
+TEST_F(ZipComponentTest, ArchivesMadeToFillTheDiskAreRefusedBeforeWriting) {
+  struct Case {
+    std::string peer_command;
+    Failure failure;
+  };
+  const Case cases[] = {{"bomb", Failure::OverlappingEntries},
+                        {"declare", Failure::NoSpace}};
+  for (const Case& c : cases) {
+    fs::path archive = scratch / (c.peer_command + ".zip");
+    int status = -1;
+    peer(c.peer_command + " " + quoted(archive) + (c.peer_command == "bomb" ? " 30" : " 1152921504606846976"),
+         &status);
+    ASSERT_EQ(status, 0);
+    events.clear();
+    EXPECT_FALSE(zip.unpack(windows(archive), windows(scratch / "game"))) << c.peer_command;
+    EXPECT_EQ(zip.failure(), c.failure) << c.peer_command;
+    EXPECT_FALSE(fs::exists(scratch / "game")) << c.peer_command;
+    EXPECT_TRUE(events.empty()) << c.peer_command;
+  }
+}
+
+// Python writes a stream of unknown length with ZIP64 sizes in its local header; a name of 250
+// bytes leaves no room in the file system's limit for a temporary name built from it.
+TEST_F(ZipComponentTest, Zip64SizesAndNamesNearTheLimitUnpack) {
+  int status = -1;
+  peer("zip64 " + quoted(scratch / "zip64.zip") + " map.txt " + hex("zip64 content"), &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(zip.unpack(windows(scratch / "zip64.zip"), windows(scratch / "out")));
+  EXPECT_EQ(read_host_file(scratch / "out/map.txt"), "zip64 content");
+  std::string long_name(250, 'n');
+  make_peer_archive(scratch / "long.zip", {{long_name, NameMark::None, "long"}});
+  ASSERT_TRUE(zip.unpack(windows(scratch / "long.zip"), windows(scratch / "out")));
+  EXPECT_EQ(read_host_file(scratch / "out" / long_name), "long");
 }
 
 TEST_F(ZipComponentTest, ProgressEventsCountEveryEntry) {
@@ -368,6 +430,43 @@ TEST_F(ZipComponentTest, AnUnreadableFileFailsTheBackup) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   }
   EXPECT_EQ(read_host_file(scratch / "LEVELS.zip"), "previous backup");
+}
+
+// A file rewritten in place all the while it is packed would give an archive that matches
+// neither its old nor its new content.
+TEST_F(ZipComponentTest, AFileThatKeepsChangingWhileItIsPackedFailsTheBackup) {
+  write_host_file(scratch / "LEVELS/busy.bin", random_bytes(6'000'000, 5));
+  write_host_file(scratch / "LEVELS.zip", "previous backup");
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    int fd = ::open((scratch / "LEVELS/busy.bin").c_str(), O_WRONLY);
+    for (unsigned i = 0; !done; ++i) {
+      char byte = static_cast<char>(i);
+      ::pwrite(fd, &byte, 1, (i * 7919) % 6'000'000);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::close(fd);
+  });
+  bool packed = zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip"));
+  done = true;
+  writer.join();
+  EXPECT_FALSE(packed);
+  EXPECT_EQ(zip.failure(), Failure::ReadFailed);
+  EXPECT_EQ(zip.failed_entry_name(), "busy.bin");
+  EXPECT_EQ(read_host_file(scratch / "LEVELS.zip"), "previous backup");
+}
+
+// Restore puts two archives back as one: when the second is damaged, the first is not applied.
+TEST_F(ZipComponentTest, UnpacksTogetherHappenAllOrNone) {
+  make_peer_archive(scratch / "LEVELS.zip", {{"level.txt", NameMark::None, "backed-up level"}});
+  make_peer_archive(scratch / "map.zip", {{"Map1.zip", NameMark::None, "backed-up map"}});
+  peer("corrupt " + quoted(scratch / "map.zip") + " 0");
+  write_host_file(scratch / "Game/LEVELS/level.txt", "modded level");
+  std::map<std::string, std::string> before = tree_of(scratch / "Game");
+  EXPECT_FALSE(zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(scratch / "Game/LEVELS")},
+                                    {windows(scratch / "map.zip"), windows(scratch / "Game")}}));
+  EXPECT_EQ(zip.failure(), Failure::DamagedEntry);
+  EXPECT_EQ(tree_of(scratch / "Game"), before);
 }
 
 TEST_F(ZipComponentTest, LinksAreFollowedOnlyInsideTheFolderAndNeverInLoops) {

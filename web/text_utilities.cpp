@@ -29,6 +29,13 @@ std::string TextBetween(std::string_view text, TextMarker left, TextMarker right
   return std::string(rest.substr(0, right_at));
 }
 
+std::string TextLeftOf(std::string_view text, std::string_view search) {
+  text = base::gbk::until_zero(text);
+  search = base::gbk::until_zero(search);
+  std::size_t at = gbk::find(text, search);
+  return at == gbk::npos ? std::string() : std::string(text.substr(0, at));
+}
+
 std::string TextAfterLast(std::string_view text, std::string_view separator) {
   text = base::gbk::until_zero(text);
   separator = base::gbk::until_zero(separator);

@@ -28,6 +28,9 @@ class TextMarker {
 // constants need no escaped quotes.
 std::string TextBetween(std::string_view text, TextMarker left, TextMarker right);
 
+// The text before the first occurrence of search, case significant; "" when search does not occur.
+std::string TextLeftOf(std::string_view text, std::string_view search);
+
 // The text behind the last occurrence of separator; "" when it does not occur.
 std::string TextAfterLast(std::string_view text, std::string_view separator);
 

@@ -1,43 +1,55 @@
 #!/bin/bash
-# Backs up and restores a generated game-like tree with our ZIP component and with Info-ZIP
-# (zip -r / unzip -o at the same deflate level, 6), printing each wall time, our/their ratio and
-# peak memory. Usage: bench/zip/run.sh [work folder]   (needs about 1.5 GB free there)
+# Backs up, restores and installs a generated game-like tree with our ZIP component and with
+# Info-ZIP (zip -6 / unzip), 7-Zip (7zz, two threads, its fastest deflate, whose archive is the
+# size of ours) and Python's zipfile (level 6): median of interleaved rounds, with our ratio to the
+# fastest peer; then our peak memory at 1x, 2x and 4x the tree, and a check that the peers read our
+# archive as we wrote it.
+# Usage: bench/zip/run.sh [work folder] [rounds]   (needs about 6 GB free there; a tmpfs such as
+# /dev/shm keeps the shared disk's write-back out of the figures)
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=${1:-/tmp/mapswitch-zip-bench}
+rounds=${2:-3}
 build=$source_dir/build-bench
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
 
-cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target mapswitch_platform >/dev/null
-g++ -std=c++20 -O2 -finput-charset=UTF-8 -fexec-charset=GBK -I"$source_dir" \
-  "$source_dir/bench/zip/zip_bench.cpp" "$build/platform/libmapswitch_platform.a" \
-  -lminizip -lz -pthread -o "$build/zip_bench"
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF -DMAPSWITCH_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target zip_bench >/dev/null
+bench=$build/bench/zip/zip_bench
 
 tree=$work/tree
-if [ ! -d "$tree" ]; then python3 "$source_dir/bench/zip/make_tree.py" "$tree"; fi
-echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB"
-cat $(find "$tree" -type f) >/dev/null  # both sides start with the tree in the page cache
+[ -d "$tree" ] || python3 "$source_dir/bench/zip/make_tree.py" "$tree"
+[ -f "$work/Map1.zip" ] || head -c 157M /dev/urandom >"$work/Map1.zip"
+if [ ! -f "$work/pack.zip" ]; then  # a map pack: six kinds of the tree's folders, packed by Info-ZIP
+  (cd "$tree" && zip -qr -6 "$work/pack.zip" 地图* 纹理* 模型* 音效* 粒子* 场景*)
+fi
+echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB;" \
+  "Map1.zip $(du -m "$work/Map1.zip" | cut -f1) MB; pack $(du -m "$work/pack.zip" | cut -f1) MB"
+cat $(find "$tree" -type f) "$work/Map1.zip" >/dev/null  # every tool starts with its input in the page cache
 
-# timed LABEL COMMAND...: runs the command, sets $seconds and $peak_kb.
-timed() {
-  local label=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@"
-  read -r seconds peak_kb <"$work/time.txt"
-  printf '%-28s %7.2f s  peak %6d KB\n' "$label" "$seconds" "$peak_kb"
-}
-ratio() { python3 -c "print(f'  ours/theirs: {$1/$2:.2f}')"; }
+python3 "$source_dir/bench/zip/compare.py" "$work" "$bench" "$rounds"
 
-rm -rf "$work/ours.zip" "$work/theirs.zip" "$work/out-ours" "$work/out-theirs"
-timed "backup, ours" "$build/zip_bench" compress "$tree" "$work/ours.zip"; ours=$seconds
-timed "backup, Info-ZIP zip -r -6" bash -c "cd '$tree' && zip -qr -6 '$work/theirs.zip' ."; theirs=$seconds
-ratio "$ours" "$theirs"
-echo "  archive sizes: ours $(stat -c %s "$work/ours.zip"), theirs $(stat -c %s "$work/theirs.zip") bytes"
+unzip -tq "$work/backup-ours.zip" >/dev/null && echo "our backup passes unzip -t"
+7zz t "$work/backup-ours.zip" >/dev/null && echo "our backup passes 7-Zip's test"
+python3 -c "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)" \
+  "$work/backup-ours.zip" && echo "our backup passes Python's test"
+for tool in Info-ZIP 7-Zip Python; do
+  diff -r "$tree" "$work/restore-$tool" >/dev/null && echo "$tool restores our backup to the tree"
+done
+diff -r "$tree" "$work/restore-ours" >/dev/null && echo "our restore matches the tree"
 
-timed "restore, ours" "$build/zip_bench" unpack "$work/theirs.zip" "$work/out-ours"; ours=$seconds
-timed "restore, Info-ZIP unzip -o" unzip -qo "$work/theirs.zip" -d "$work/out-theirs"; theirs=$seconds
-ratio "$ours" "$theirs"
-
-unzip -tq "$work/ours.zip" >/dev/null && echo "our archive passes unzip -t"
-diff -r "$tree" "$work/out-ours" >/dev/null && echo "our restore matches the tree"
-rm -rf "$work/ours.zip" "$work/theirs.zip" "$work/out-ours" "$work/out-theirs"
+# Peak memory grows with nothing but the number of entries: 2x and 4x are hard-linked copies.
+for copies in 2 4; do
+  [ -d "$work/tree$copies" ] || { mkdir "$work/tree$copies"; for i in $(seq "$copies"); do cp -al "$tree" "$work/tree$copies/$i"; done; }
+done
+for size in "1x:$tree" "2x:$work/tree2" "4x:$work/tree4"; do
+  rm -rf "$work/scale.zip" "$work/scale-out"
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$bench" compress "${size#*:}" "$work/scale.zip"
+  read -r pack_seconds pack_kb <"$work/time.txt"
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$bench" unpack "$work/scale.zip" "$work/scale-out"
+  read -r unpack_seconds unpack_kb <"$work/time.txt"
+  printf 'ours at %s the tree: backup %6.2f s peak %3d MiB, restore %6.2f s peak %3d MiB\n' "${size%%:*}" \
+    "$pack_seconds" $((pack_kb / 1024)) "$unpack_seconds" $((unpack_kb / 1024))
+done
+rm -rf "$work/scale.zip" "$work/scale-out"

@@ -1,13 +1,22 @@
-// Unpacks an archive below a folder: every name is checked before anything is written, and each
-// file is written whole and checked before it replaces the old one.
+// Unpacks archives below folders, all or nothing: every name and every entry's place in its
+// archive is checked and the free space counted before anything is written; each entry is then
+// written to a temporary file beside its target and checked; only when every entry of every
+// archive has passed do the temporary files take their targets' places. On any failure the game
+// folder is left exactly as it was.
 #pragma once
 #include <filesystem>
+#include <vector>
 
 #include "platform/zip/operation_report.h"
 
 namespace platform::zip {
 
-bool read_archive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                  const OperationReport& report);
+struct ArchiveToUnpack {
+  std::filesystem::path archive;
+  std::filesystem::path folder;  // created when missing
+};
+
+// Progress goes archive by archive: an event after each entry, then one with 100.
+bool read_archives(const std::vector<ArchiveToUnpack>& archives, const OperationReport& report);
 
 }  // namespace platform::zip

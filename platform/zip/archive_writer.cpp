@@ -1,7 +1,6 @@
 #include "platform/zip/archive_writer.h"
 
 #include <fcntl.h>
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,15 +9,16 @@
 #include <optional>
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/temporary_file.h"
 #include "platform/zip/chunk_pipeline.h"
 #include "platform/zip/entry_names.h"
 #include "platform/zip/entry_times.h"
-#include "platform/zip/sibling_temp.h"
+#include "platform/zip/zip_directory.h"
 
 namespace platform::zip {
 namespace {
 
-constexpr int kLevel = 6;  // zlib's default balance of time and size
+constexpr int kLevel = 6;  // only recorded in the header (as "normal"); the pipeline deflates
 // Sizes from here on get ZIP64 fields: deflate may grow incompressible data a little.
 constexpr std::uint64_t kZip64Threshold = 0xF0000000ULL;
 constexpr unsigned long kDosFolder = 0x10;
@@ -40,61 +40,55 @@ struct WrittenEntry {
   std::uint64_t size = 0;
 };
 
-// What the directory of the finished archive must say; minizip's own bookkeeping is not trusted
-// blindly (its 64-bit handling has been wrong before).
-bool directory_matches(const std::filesystem::path& archive, const std::vector<SourceEntry>& entries,
-                       const std::vector<WrittenEntry>& written) {
-  unzFile file = unzOpen64(archive.c_str());
-  if (!file) return false;
-  unz_global_info64 global{};
-  bool ok = unzGetGlobalInfo64(file, &global) == UNZ_OK && global.number_entry == entries.size();
-  std::vector<char> name(65536);
-  int rc = unzGoToFirstFile(file);
-  for (std::size_t i = 0; ok && i < entries.size(); ++i, rc = unzGoToNextFile(file)) {
-    unz_file_info64 info{};
-    ok = rc == UNZ_OK &&
-         unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
-                                 0, nullptr, 0) == UNZ_OK &&
-         entries[i].utf8_name == name.data() && info.crc == written[i].crc &&
-         info.uncompressed_size == written[i].size && (info.flag & kUtf8NameFlag);
+// What the directory of the finished archive must say, read back from the file itself.
+bool directory_matches(int fd, const std::vector<SourceEntry>& entries, const std::vector<WrittenEntry>& written) {
+  std::optional<Directory> directory = read_directory(fd);
+  if (!directory || directory->entries.size() != entries.size()) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DirectoryEntry& entry = directory->entries[i];
+    if (entry.raw_name != entries[i].utf8_name || entry.crc != written[i].crc ||
+        entry.size != written[i].size || !(entry.flags & kUtf8NameFlag)) {
+      return false;
+    }
   }
-  return unzClose(file) == UNZ_OK && ok;
-}
-
-bool sync_to_disk(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+  return true;
 }
 
 class ArchiveWriter {
  public:
   ArchiveWriter(const std::vector<SourceEntry>& entries, const OperationReport& report)
       : entries_(entries), report_(report), written_(entries.size()) {
-    for (const SourceEntry& entry : entries) stored_.push_back(!entry.is_folder && worth_storing(entry));
+    for (const SourceEntry& entry : entries) always_store_.push_back(!entry.is_folder && worth_storing(entry));
   }
 
-  bool write(const std::filesystem::path& archive) {
-    SiblingTemp temp(archive);
-    if (!temp.created() || !temp.finish(false, nullptr)) return fail(Failure::WriteFailed, "");
-    zipFile file = zipOpen64(temp.path().c_str(), APPEND_STATUS_CREATE);
-    if (!file) return fail(Failure::WriteFailed, "");
+  WriteOutcome write(const std::filesystem::path& archive, std::string& changed_entry) {
+    files::TemporaryFile temporary(archive.parent_path().empty() ? "." : archive.parent_path());
+    zipFile file = temporary.created() ? zipOpen64(temporary.path().c_str(), APPEND_STATUS_CREATE) : nullptr;
+    if (!file) {
+      fail(Failure::WriteFailed, "");
+      return WriteOutcome::Failed;
+    }
     bool entries_ok = write_entries(file);
     bool closed = zipClose(file, nullptr) == ZIP_OK;
-    if (!entries_ok) return false;
-    if (!closed || !directory_matches(temp.path(), entries_, written_) ||
-        !sync_to_disk(temp.path()) || !temp.commit()) {
-      return fail(Failure::WriteFailed, "");
+    if (!entries_ok) {
+      if (changed_entry_.empty()) return WriteOutcome::Failed;
+      changed_entry = codepage::utf8_to_gbk(changed_entry_);
+      return WriteOutcome::SourceChanged;
     }
-    return true;
+    if (!closed || !directory_matches(temporary.fd(), entries_, written_) ||
+        !temporary.finish(true) || !temporary.commit(archive)) {
+      fail(Failure::WriteFailed, "");
+      return WriteOutcome::Failed;
+    }
+    files::sync_folder(archive.parent_path());
+    return WriteOutcome::Written;
   }
 
  private:
   bool write_entries(zipFile file) {
     std::optional<ChunkPipeline> pipeline;
     if (std::any_of(entries_.begin(), entries_.end(), [](auto& e) { return !e.is_folder; })) {
-      pipeline.emplace(entries_, stored_, kLevel);
+      pipeline.emplace(entries_, always_store_);
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!write_entry(file, i, pipeline ? &*pipeline : nullptr)) return false;
@@ -105,14 +99,29 @@ class ArchiveWriter {
     return true;
   }
 
+  // A chunk the entry cannot use: its file could not be read, or changed while it was.
+  bool refuse(const Chunk& chunk, const SourceEntry& entry) {
+    if (chunk.changed) {
+      changed_entry_ = entry.utf8_name;
+      return false;
+    }
+    return chunk.ok || fail(Failure::ReadFailed, entry.utf8_name);
+  }
+
   bool write_entry(zipFile file, std::size_t index, ChunkPipeline* pipeline) {
     const SourceEntry& entry = entries_[index];
+    std::size_t chunks = entry.is_folder ? 0 : pipeline->chunk_count(index);
+    Chunk chunk;
+    if (chunks > 0) {
+      chunk = pipeline->next();  // its first chunk tells whether the entry is stored
+      if (!chunk.ok || chunk.changed) return refuse(chunk, entry);
+    }
     zip_fileinfo info{};
     info.dosDate = to_dos_datetime(entry.modified);
     info.external_fa = entry.is_folder ? kDosFolder : kDosArchive;
     std::string extra = timestamp_extra(entry.modified);
     auto extra_size = static_cast<uInt>(extra.size());
-    int method = entry.is_folder || stored_[index] ? 0 : Z_DEFLATED;
+    int method = entry.is_folder || chunk.stored ? 0 : Z_DEFLATED;
     if (zipOpenNewFileInZip4_64(file, entry.utf8_name.c_str(), &info, extra.data(), extra_size,
                                 extra.data(), extra_size, nullptr, method, kLevel, 1, -MAX_WBITS,
                                 8, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByDos, kUtf8NameFlag,
@@ -120,10 +129,9 @@ class ArchiveWriter {
       return fail(Failure::WriteFailed, entry.utf8_name);
     }
     WrittenEntry& written = written_[index];
-    std::size_t chunks = entry.is_folder ? 0 : pipeline->chunk_count(index);
     for (std::size_t c = 0; c < chunks; ++c) {
-      Chunk chunk = pipeline->next();
-      if (!chunk.ok) return fail(Failure::ReadFailed, entry.utf8_name);
+      if (c > 0) chunk = pipeline->next();
+      if (!chunk.ok || chunk.changed) return refuse(chunk, entry);
       if (zipWriteInFileInZip(file, chunk.bytes.data(), static_cast<unsigned>(chunk.bytes.size())) != ZIP_OK) {
         return fail(Failure::WriteFailed, entry.utf8_name);
       }
@@ -144,15 +152,16 @@ class ArchiveWriter {
 
   const std::vector<SourceEntry>& entries_;
   const OperationReport& report_;
-  std::vector<bool> stored_;
+  std::vector<bool> always_store_;
   std::vector<WrittenEntry> written_;
+  std::string changed_entry_;
 };
 
 }  // namespace
 
-bool write_archive(const std::vector<SourceEntry>& entries, const std::filesystem::path& archive,
-                   const OperationReport& report) {
-  return ArchiveWriter(entries, report).write(archive);
+WriteOutcome write_archive(const std::vector<SourceEntry>& entries, const std::filesystem::path& archive,
+                           const OperationReport& report, std::string& changed_entry) {
+  return ArchiveWriter(entries, report).write(archive, changed_entry);
 }
 
 }  // namespace platform::zip

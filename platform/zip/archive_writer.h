@@ -1,6 +1,7 @@
 // Packs listed entries into a new archive that replaces the old one only once it is complete.
 #pragma once
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/zip/operation_report.h"
@@ -8,7 +9,14 @@
 
 namespace platform::zip {
 
-bool write_archive(const std::vector<SourceEntry>& entries, const std::filesystem::path& archive,
-                   const OperationReport& report);
+enum class WriteOutcome {
+  Written,
+  Failed,         // reported; the previous archive is untouched
+  SourceChanged,  // a file was written to while it was packed; nothing reported, nothing replaced
+};
+
+// changed_entry receives the GBK name of a file that changed.
+WriteOutcome write_archive(const std::vector<SourceEntry>& entries, const std::filesystem::path& archive,
+                           const OperationReport& report, std::string& changed_entry);
 
 }  // namespace platform::zip

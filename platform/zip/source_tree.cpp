@@ -60,14 +60,15 @@ class FolderLister {
       if (std::find(enclosing.begin(), enclosing.end(), canonical_folder) != enclosing.end()) {
         return true;  // a link back up the tree: a loop
       }
-      entries_.push_back({child, name + "/", true, 0, info.st_mtime});
+      entries_.push_back({child.string(), name + "/", true, 0, info.st_mtime, {}});
       enclosing.push_back(canonical_folder);
       bool listed = list(real, name + "/", enclosing);
       enclosing.pop_back();
       return listed;
     }
     if (S_ISREG(info.st_mode)) {
-      entries_.push_back({real, name, false, static_cast<std::uint64_t>(info.st_size), info.st_mtime});
+      entries_.push_back({real.string(), name, false, static_cast<std::uint64_t>(info.st_size), info.st_mtime,
+                          stamp_of(info)});
     }
     return true;  // devices, pipes and sockets have no content to keep
   }
@@ -79,6 +80,13 @@ class FolderLister {
 
 }  // namespace
 
+FileStamp stamp_of(const struct stat& info) {
+  constexpr std::int64_t kBillion = 1'000'000'000;
+  return {static_cast<std::uint64_t>(info.st_size),
+          info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
+          info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
+}
+
 bool list_folder(const fs::path& root, std::vector<SourceEntry>& entries) {
   return FolderLister(root, entries).run();
 }
@@ -86,8 +94,8 @@ bool list_folder(const fs::path& root, std::vector<SourceEntry>& entries) {
 bool describe_file(const fs::path& file, SourceEntry& entry) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  entry = {file, file.filename().string(), false, static_cast<std::uint64_t>(info.st_size),
-           info.st_mtime};
+  entry = {file.string(), file.filename().string(), false, static_cast<std::uint64_t>(info.st_size),
+           info.st_mtime, stamp_of(info)};
   return true;
 }
 

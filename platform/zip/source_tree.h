@@ -1,5 +1,7 @@
 // What compress() packs: a folder's files and sub-folders, or a single file.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -8,13 +10,24 @@
 
 namespace platform::zip {
 
+// What tells a file that was written to since it was listed: any write moves its change time.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct SourceEntry {
-  std::filesystem::path host_path;
+  std::string host_path;  // a plain string: a path object keeps its parsed steps, ten times the size
   std::string utf8_name;  // relative, "/"-separated; folders end with "/"
   bool is_folder = false;
   std::uint64_t size = 0;
   std::time_t modified = 0;
+  FileStamp stamp;  // of a file, when it was listed
 };
+
+FileStamp stamp_of(const struct stat& info);
 
 // Every file and sub-folder below root, each folder before its contents, names in byte order.
 // Symbolic links are followed only to places inside root and never into a folder that encloses

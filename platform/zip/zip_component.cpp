@@ -48,21 +48,38 @@ bool ZipComponent::compress(std::string_view source, std::string_view archive) {
     report.fail(fs::exists(source_path, error) ? Failure::ReadFailed : Failure::SourceMissing, "");
     return false;
   }
-  return write_archive(entries, files::host_path(archive), report);
+  std::string changed_entry;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      entries.clear();
+      entries.resize(is_folder ? 0 : 1);
+      if (is_folder ? !list_folder(source_path, entries) : !describe_file(source_path, entries[0])) break;
+    }
+    WriteOutcome outcome = write_archive(entries, files::host_path(archive), report, changed_entry);
+    if (outcome != WriteOutcome::SourceChanged) return outcome == WriteOutcome::Written;
+  }
+  report.fail(Failure::ReadFailed, changed_entry);
+  return false;
 }
 
 bool ZipComponent::unpack(std::string_view archive, std::string_view folder) {
+  return unpack_together({{std::string(archive), std::string(folder)}});
+}
+
+bool ZipComponent::unpack_together(const std::vector<Unpack>& unpacks) {
   failure_ = Failure::None;
   failed_entry_name_.clear();
   OperationReport report = make_report(progress_, ProgressEvent::Unpack, true, current_entry_name_,
                                        failure_, failed_entry_name_);
-  fs::path archive_path = files::host_path(archive);
-  std::error_code error;
-  if (!fs::is_regular_file(archive_path, error)) {
-    report.fail(Failure::SourceMissing, "");
-    return false;
+  std::vector<ArchiveToUnpack> present;
+  for (const Unpack& unpack : unpacks) {
+    fs::path archive_path = files::host_path(unpack.archive);
+    std::error_code error;
+    if (fs::is_regular_file(archive_path, error)) present.push_back({archive_path, files::host_path(unpack.folder)});
   }
-  return read_archive(archive_path, files::host_path(folder), report);
+  bool done = !present.empty() && read_archives(present, report);
+  if (present.size() < unpacks.size()) report.fail(Failure::SourceMissing, "");
+  return done && present.size() == unpacks.size();
 }
 
 }  // namespace platform::zip

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::zip {
 
@@ -17,11 +18,13 @@ enum class ProgressEvent { Compress, Unpack };
 enum class Failure {
   None,
   SourceMissing,   // nothing to pack, or no archive to unpack
-  ReadFailed,      // a file to pack could not be read whole
+  ReadFailed,      // a file to pack could not be read whole, or kept changing while it was read
   WriteFailed,     // the archive or an unpacked file could not be written
   HostileName,     // an entry would land outside the target folder; nothing was written
   DamagedArchive,  // not a readable ZIP archive
-  DamagedEntry,    // an entry's data fails its size or CRC check; it was not installed
+  DamagedEntry,    // an entry's data fails its size or CRC check, or its name names no file
+  OverlappingEntries,  // entries share their data, as in an archive made to fill the disk
+  NoSpace,         // what the archive holds does not fit the free space of the target
 };
 
 class ZipComponent {
@@ -33,13 +36,23 @@ class ZipComponent {
 
   // A folder is packed recursively under names relative to it, with a compress event per entry;
   // a file is packed under its bare name without events. The archive is replaced only once the
-  // new one is complete and verified, so a failure leaves the previous archive as it was.
+  // new one is complete and verified, so a failure leaves the previous archive as it was. A file
+  // written to while it is packed is packed again once (the events start over); if it changes
+  // again the backup fails.
   bool compress(std::string_view source, std::string_view archive);
 
-  // Checks every name first, then writes each entry below the folder (created when missing),
-  // replacing existing files even when read-only; each file is written whole and checked before
-  // it replaces the old one. An unpack event follows each entry, then one with 100.
+  // Writes every entry below the folder (created when missing), replacing existing files even
+  // when read-only, all or nothing: names, the entries' places in the archive and the free space
+  // are checked before anything is written, and files take their places only once every entry
+  // has been written and checked. An unpack event follows each entry, then one with 100.
   bool unpack(std::string_view archive, std::string_view folder);
+
+  // Several unpacks as one: either all of them happen or none. A missing archive is passed over.
+  struct Unpack {
+    std::string archive;
+    std::string folder;
+  };
+  bool unpack_together(const std::vector<Unpack>& unpacks);
 
   // GBK name of the entry the last progress event was about.
   const std::string& current_entry_name() const { return current_entry_name_; }

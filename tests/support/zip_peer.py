@@ -7,9 +7,17 @@
   list ARCHIVE            one line per entry: utf-8 name hex, flag bits, method, size
   extract ARCHIVE FOLDER  zipfile's own extraction
   corrupt ARCHIVE INDEX   flips the first data byte of entry INDEX
+  zip64 ARCHIVE NAME DATAHEX   one small entry written with ZIP64 sizes, as zipfile does for a
+                          stream of unknown length
+  bomb ARCHIVE COUNT      one stored entry of 64 KiB zeros and COUNT directory entries that all
+                          point at its data
+  declare ARCHIVE SIZE    one small stored entry whose directory entry declares SIZE bytes through
+                          a ZIP64 extra field
 """
+import struct
 import sys
 import zipfile
+import zlib
 
 
 class RawNameInfo(zipfile.ZipInfo):
@@ -52,6 +60,50 @@ def corrupt(archive, index):
         raw.write(bytes([byte ^ 0xFF]))
 
 
+def zip64(archive, name, data):
+    with zipfile.ZipFile(archive, "w") as out:
+        with out.open(name, "w", force_zip64=True) as entry:
+            entry.write(data)
+
+
+def local_header(name, data, crc):
+    return struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0x21, crc, len(data), len(data),
+                       len(name), 0) + name + data
+
+
+def central_entry(name, data, crc, offset, declared=None):
+    extra = b""
+    size = len(data)
+    if declared is not None:
+        extra = struct.pack("<HHQ", 1, 8, declared)
+        size = 0xFFFFFFFF
+    return struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0x21, crc, len(data), size,
+                       len(name), len(extra), 0, 0, 0, 0x20, offset) + name + extra
+
+
+def end_record(count, directory_size, directory_offset):
+    return struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, directory_size, directory_offset, 0)
+
+
+def raw_archive(archive, local, directory_entries):
+    directory = b"".join(directory_entries)
+    with open(archive, "wb") as out:
+        out.write(local + directory + end_record(len(directory_entries), len(directory), len(local)))
+
+
+def bomb(archive, count):
+    data = bytes(65536)
+    crc = zlib.crc32(data)
+    names = [f"part{i:02d}.bin".encode() for i in range(count)]
+    raw_archive(archive, local_header(names[0], data, crc), [central_entry(n, data, crc, 0) for n in names])
+
+
+def declare(archive, size):
+    data = b"small"
+    crc = zlib.crc32(data)
+    raw_archive(archive, local_header(b"huge.bin", data, crc), [central_entry(b"huge.bin", data, crc, 0, size)])
+
+
 if __name__ == "__main__":
     command, archive = sys.argv[1], sys.argv[2]
     if command == "make":
@@ -62,3 +114,9 @@ if __name__ == "__main__":
         zipfile.ZipFile(archive).extractall(sys.argv[3])
     elif command == "corrupt":
         corrupt(archive, int(sys.argv[3]))
+    elif command == "zip64":
+        zip64(archive, sys.argv[3], bytes.fromhex(sys.argv[4]))
+    elif command == "bomb":
+        bomb(archive, int(sys.argv[3]))
+    elif command == "declare":
+        declare(archive, int(sys.argv[3]))
