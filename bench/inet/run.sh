@@ -9,11 +9,8 @@ size_mib=${2:-2048}
 build=$source_dir/build-bench
 mkdir -p "$work/server"
 
-cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target mapswitch_platform >/dev/null
-g++ -std=c++20 -O2 -finput-charset=UTF-8 -fexec-charset=GB18030 -I"$source_dir" \
-  "$source_dir/bench/inet/read_bench.cpp" "$build/platform/libmapswitch_platform.a" \
-  -lcurl -pthread -o "$build/read_bench"
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF -DMAPSWITCH_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target inet_read_bench >/dev/null
 
 file=$work/server/body.bin
 if [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" != $((size_mib << 20)) ]; then
@@ -39,6 +36,6 @@ print(f'{\"$label\":<34} {$wall:6.2f} s  {gb * 1024 / $wall:7.0f} MiB/s  CPU {cp
 
 for round in 1 2 3; do
   echo "round $round"
-  timed "internet layer, 20 KiB reads" "$build/read_bench" "$url"
+  timed "internet layer, 20 KiB reads" "$build/bench/inet/inet_read_bench" "$url"
   timed "curl -o /dev/null" curl -s -o /dev/null "$url"
 done
