@@ -16,11 +16,10 @@ cp "$work/before.png" "$artifacts/main_window.png"
 
 # The name label shows other glyphs after 按钮3 (爱心峡谷) is clicked: were the font missing,
 # both names would be the same row of empty boxes.
-click_at $((3 + 42)) $((43 + 17))
-import -window root "$work/after.png"
 crop "$work/before.png" 64x20+351+107 "$work/name-before.png"
-crop "$work/after.png" 64x20+351+107 "$work/name-after.png"
-differ "$work/name-before.png" "$work/name-after.png" || fail "the map name did not change"
+click_at $((3 + 42)) $((43 + 17))
+shoot_until_changed "$work/name-before.png" 64x20+351+107 "$work/after.png" "$work/name-after.png" ||
+  fail "the map name did not change"
 cp "$work/after.png" "$artifacts/main_window_after_click.png"
 
 # Closing the main window ends the program with 0.

@@ -27,8 +27,8 @@ shoot() {
   import -window root -crop 450x350+$WINDOW_X+$WINDOW_Y +repage "$work/$1-main.png"
   convert "$work/$1-main.png" -crop "$NAME_LABEL" +repage "$work/$1-name-before.png"
   click_at $((91 + 42)) $((3 + 17))
-  import -window root "$work/$1-screen.png"
-  crop "$work/$1-screen.png" "$NAME_LABEL" "$work/$1-name-after.png"
+  shoot_until_changed "$work/$1-name-before.png" "$NAME_LABEL" "$work/$1-screen.png" \
+    "$work/$1-name-after.png" || true  # the check below says what did not change
   click_at $((316 + 9 + 53)) $((75 + 178 + 18))
   wait_for_window "$DOWNLOAD_TITLE" >/dev/null
   sleep 0.4
@@ -85,16 +85,18 @@ for number in $(seq 33); do
   "$preview" "$number" &
   program_pid=$!
   wait_for_window "$MAIN_TITLE" >/dev/null
-  sleep 0.5
-  import -window root -crop 450x350+$WINDOW_X+$WINDOW_Y +repage "$work/skin$number.png"
-  click_at $((91 + 42)) $((3 + 17))
-  import -window root "$work/skin$number-screen.png"
-  stop_program
+  # The skin is attached once the window is open: wait until it shows.
+  for _ in $(seq 25); do
+    sleep 0.2
+    import -window root -crop 450x350+$WINDOW_X+$WINDOW_Y +repage "$work/skin$number.png"
+    differ "$work/skin$number.png" "$work/own-main.png" && break
+  done
   convert "$work/skin$number.png" -crop "$NAME_LABEL" +repage "$work/skin$number-before.png"
-  crop "$work/skin$number-screen.png" "$NAME_LABEL" "$work/skin$number-after.png"
+  click_at $((91 + 42)) $((3 + 17))
+  shoot_until_changed "$work/skin$number-before.png" "$NAME_LABEL" "$work/skin$number-screen.png" \
+    "$work/skin$number-after.png" || fail "skin $number: the map name did not change"
+  stop_program
   differ "$work/skin$number.png" "$work/own-main.png" || fail "skin $number looks like no skin"
-  differ "$work/skin$number-before.png" "$work/skin$number-after.png" ||
-    fail "skin $number: the map name did not change"
   convert "$work/skin$number.png" -resize 50% "$work/tile$number.png"
   tiles+=(-label "$number" "$work/tile$number.png")
 done

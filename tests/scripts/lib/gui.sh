@@ -57,6 +57,20 @@ crop() {
   convert "$1" -crop "$size+$((WINDOW_X + ${offset%%+*}))+$((WINDOW_Y + ${offset#*+}))" +repage "$3"
 }
 
+# shoot_until_changed <part-before.png> <w>x<h>+<x>+<y> <screen.png> <part.png>: screenshots the
+# screen until the part at that place (main-window coordinates) differs from part-before, for up to
+# 5 s: a loaded machine can take a while to redraw after a click. Leaves the last screenshot and its
+# part; false when the part never changed.
+shoot_until_changed() {
+  for _ in $(seq 25); do
+    import -window root "$3"
+    crop "$3" "$2" "$4"
+    differ "$1" "$4" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 differ() {
   local pixels
   pixels=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
