@@ -195,7 +195,9 @@ void DownloadWorker(std::string argument) {
   if (parsed.task_id == 0 || parsed.worker_number < 1 || !task_exists(parsed.task_id)) return;
   const std::uint8_t id = parsed.task_id;
   TaskRuntime& runtime = runtime_of(id);
-  if (needs_preparation(id)) {
+  // Only worker 1 prepares: a further worker that found its file gone would otherwise probe and
+  // release a task whose other workers still run; its own transfer reports the missing file.
+  if (parsed.worker_number == 1 && needs_preparation(id)) {
     if (!prepare_task(id)) return;
   }
   if (runtime.ActiveThreads == 0) PlanSegments(id);
