@@ -39,16 +39,14 @@ bool fits_a_header(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// Each segment's progress lies within its segment, as the file's own thread count plans it and,
-// for the segments that survive, as the run will plan them.
+// Each segment's progress lies within its segment as the run will plan it (the thread count
+// that planning chooses for this size); entries that planning discards hold no negative count.
 bool progress_fits_plan(const TaskRuntime& runtime, std::uint8_t thread_count) {
-  const std::vector<SegmentBounds> own = planned_segments(runtime.FileSize, thread_count);
-  const std::vector<SegmentBounds> run =
+  const std::vector<SegmentBounds> plan =
       planned_segments(runtime.FileSize, chosen_thread_count(runtime.FileSize, thread_count));
   for (std::size_t i = 0; i < runtime.Segments.size(); ++i) {
     const std::int32_t done = runtime.Segments[i].Done;
-    if (done < 0 || i >= own.size() || done > own[i].length()) return false;
-    if (i < run.size() && done > run[i].length()) return false;
+    if (done < 0 || (i < plan.size() && done > plan[i].length())) return false;
   }
   return true;
 }

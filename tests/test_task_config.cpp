@@ -350,8 +350,6 @@ TEST_F(TaskConfigTest, ResumeLeavesATaskWithLiveThreadsAlone) {
 // A save killed at any moment leaves the old or the new file, both complete.
 TEST_F(TaskConfigTest, ASaveKilledAtRandomMomentsNeverLeavesATornFile) {
   PrepareDownloadingTask(5);
-  // Large enough that both states' progress lies within its segments.
-  runtime_of(1).FileSize = 25000;
   Save();
   std::mt19937 random(12345);
   std::set<std::int32_t> seen;
