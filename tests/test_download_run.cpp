@@ -419,6 +419,8 @@ TEST_F(DownloadRun, StopAbortsTransfersAtOnce) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(engine_.StopTask(static_cast<std::uint8_t>(id)));
   const auto took = std::chrono::steady_clock::now() - before;
+  RecordProperty("stop_ms", static_cast<int>(
+                                std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_LT(took, std::chrono::seconds(5)) << "a stalled transfer waits 30 s unless aborted";
   EXPECT_FALSE(FileThere("st.bin!BT"));
   EXPECT_FALSE(FileThere("st.bin!BT.Config"));

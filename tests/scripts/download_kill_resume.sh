@@ -40,6 +40,29 @@ done
 
 url=http://127.0.0.1:$port/pack.zip
 target=$work/out/pack.zip
+expect_exit() {  # expect_exit CODE COMMAND...
+  local want=$1 status=0; shift
+  "$@" 2>"$work/log" || status=$?
+  if [ "$status" != "$want" ]; then echo "exit $status, not $want: $*"; cat "$work/log"; exit 1; fi
+}
+expect_exit 2 "$downloader" -n 9 "$url" "$target"
+expect_exit 2 "$downloader" -H $'X: 1\r\nY: 2' "$url" "$target"
+expect_exit 2 "$downloader" "$url"
+expect_exit 1 "$downloader" -q "http://127.0.0.1:$port/missing.zip" "$target"
+
+# Ctrl-C pauses: exit 3, the resume file kept, and the same command completes the file.
+"$downloader" -q "$url" "$target" 2>"$work/log" &
+pid=$!
+sleep 1
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 3 ] || { echo "Ctrl-C: exit $status"; cat "$work/log"; exit 1; }
+[ -e "$target!BT.Config" ] || { echo "Ctrl-C: no resume file"; exit 1; }
+grep -q "run the same command again" "$work/log" || { echo "Ctrl-C: no hint"; exit 1; }
+expect_exit 0 "$downloader" -q "$url" "$target"
+[ "$(sha256sum < "$target" | cut -c1-64)" = "$expected" ] || { echo "after Ctrl-C: wrong file"; exit 1; }
+
 resumed=0
 for round in $(seq "$rounds"); do
   rm -f "$work/out/"*
