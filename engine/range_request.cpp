@@ -29,10 +29,9 @@ void fail(WorkerContext& worker, std::string_view text) {
   NotifyState(worker.id(), kNotifyError, text);
 }
 
-// The validator a request carries in If-Range: the strong one when the server gave it.
 std::string known_validator(TaskRuntime& runtime) {
   std::lock_guard lock(runtime.ValidatorMutex);
-  return runtime.ETag.empty() ? runtime.LastModified : runtime.ETag;
+  return if_range_validator(runtime.ETag, runtime.LastModified);
 }
 
 // The first accepted answer names the file the whole run is made of.
@@ -48,6 +47,11 @@ std::string status_line_of(std::string_view headers) {
 }
 
 }  // namespace
+
+std::string if_range_validator(std::string_view etag, std::string_view last_modified) {
+  if (!etag.empty() && !etag.starts_with("W/")) return std::string(etag);
+  return std::string(last_modified);
+}
 
 void set_range_timeouts(const platform::inet::Timeouts& timeouts) {
   std::lock_guard lock(timeouts_mutex);

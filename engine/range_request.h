@@ -25,6 +25,10 @@ bool OpenRangeConnection(WorkerContext& worker);
 std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
                                std::int32_t start, std::int32_t end);
 
+// What If-Range carries: the ETag unless it is weak (a weak tag never matches there, so every
+// answer would be the whole file), else Last-Modified; "" when neither is known.
+std::string if_range_validator(std::string_view etag, std::string_view last_modified);
+
 // Sends the request for this worker's bytes from start to its segment's End. False, with State
 // 98 and the reason reported, when the send fails or the answer is not exactly that range.
 bool SendRangeRequest(WorkerContext& worker, std::int32_t start);

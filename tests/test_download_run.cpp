@@ -91,6 +91,14 @@ TEST(RangeRequest, HeaderBlockIsExact) {
             "X-A: 1\r\nIf-Range: \"tag\"\r\nRange: bytes=4096-8191\r\n");
 }
 
+TEST(RangeRequest, IfRangeCarriesAStrongTagOrTheDate) {
+  const std::string date = "Sat, 12 Dec 2026 16:54:24 GMT";
+  EXPECT_EQ(engine::if_range_validator("\"a1\"", date), "\"a1\"");
+  EXPECT_EQ(engine::if_range_validator("W/\"a1\"", date), date);
+  EXPECT_EQ(engine::if_range_validator("", date), date);
+  EXPECT_EQ(engine::if_range_validator("W/\"a1\"", ""), "");
+}
+
 TEST(RangeRequest, OnlyTheExactRangeIsAccepted) {
   using engine::RangeAnswer;
   struct Case {
