@@ -130,14 +130,16 @@ TEST_F(SharePageRefreshTest, AStaleAddressIsRenewedAndWrittenBackEnciphered) {
   ResumeRenewsTheStoredAddress(true);
 }
 
-TEST_F(SharePageRefreshTest, AFailedResolutionStoresMinusOneAndTheResumeFails) {
+// The address "-1" that a failed resolution leaves cannot be resumed from; the resume file goes
+// with it, so that the next start of the same target begins afresh instead of failing for ever.
+TEST_F(SharePageRefreshTest, AFailedResolutionFailsTheResumeAndLeavesNoResumeFileBehind) {
   Initialise();
   ScriptServices(test_support::mirrors_answer({}));
   WriteResumeFiles(kStale, kSharePage);
   EXPECT_EQ(engine_.CreateTask(SpecFor("a.zip", "http://127.0.0.1/client.zip")), -1);
   ASSERT_FALSE(StateEvents().empty());
   EXPECT_EQ(StateEvents().back().text, "断点持续失败，原因：配置文件不存在，或被改过！");
-  EXPECT_EQ(StoredUrl(), "-1");
+  EXPECT_EQ(StoredUrl(), "(missing)");
   EXPECT_TRUE(FileThere("a.zip!BT"));
 }
 

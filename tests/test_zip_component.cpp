@@ -435,18 +435,24 @@ TEST_F(ZipComponentTest, AnUnreadableFileFailsTheBackup) {
 // A file rewritten in place all the while it is packed would give an archive that matches
 // neither its old nor its new content.
 TEST_F(ZipComponentTest, AFileThatKeepsChangingWhileItIsPackedFailsTheBackup) {
-  write_host_file(scratch / "LEVELS/busy.bin", random_bytes(6'000'000, 5));
+  constexpr unsigned kSize = 24'000'000;
+  write_host_file(scratch / "LEVELS/busy.bin", random_bytes(kSize, 5));
   write_host_file(scratch / "LEVELS.zip", "previous backup");
-  std::atomic<bool> done{false};
+  std::atomic<bool> writing{false}, done{false};
   std::thread writer([&] {
     int fd = ::open((scratch / "LEVELS/busy.bin").c_str(), O_WRONLY);
     for (unsigned i = 0; !done; ++i) {
       char byte = static_cast<char>(i);
-      ::pwrite(fd, &byte, 1, (i * 7919) % 6'000'000);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ::pwrite(fd, &byte, 1, (i * 7919) % kSize);
+      // The kernel stamps writes with a clock that ticks every few milliseconds, so a write alone
+      // may leave the time as it was; each write here moves it on for certain.
+      const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(1'000'000'000 + i), 0}};
+      ::futimens(fd, times);
+      writing = true;
     }
     ::close(fd);
   });
+  while (!writing) std::this_thread::yield();
   bool packed = zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip"));
   done = true;
   writer.join();
