@@ -16,7 +16,7 @@ namespace {
 
 // Every task's threads are asked to stop and waited for; nothing is deleted or reported.
 void abandon_all_tasks() {
-  for (int id = 1; id <= task_count(); ++id) runtime_of(id).StopRequested = true;
+  for (int id = 1; id <= task_count(); ++id) request_stop(id);
   for (int id = 1; id <= task_count(); ++id) join_task_threads(id, WaitStyle::Plain);
   clear_task_table();
 }

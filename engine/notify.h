@@ -43,7 +43,6 @@ inline constexpr std::string_view kResumeBadConfig =
     "断点持续失败，原因：配置文件不存在，或被改过！";
 inline constexpr std::string_view kResumeFileMissing =
     "断点续传下载失败，原因：文件不存在，可能被删除了！";
-inline constexpr std::string_view kNoTransfer = "下载线程不可用,无法下载";
 inline constexpr std::string_view kNoThread = "无法创建下载线程";
 }  // namespace texts
 

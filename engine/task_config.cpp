@@ -7,9 +7,12 @@
 #include "engine/number_text.h"
 #include "engine/share_page_refresh.h"
 #include "engine/task_cipher.h"
+#include "engine/segment_plan.h"
+#include "engine/task_files.h"
 #include "engine/task_table.h"
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
+#include "platform/files/random_access_file.h"
 
 namespace engine {
 
@@ -28,6 +31,25 @@ std::string note_to_store() {
 }
 
 std::string thread_key(int number) { return "Thread" + std::to_string(number); }
+
+// Block sizes a run can use; the smallest is CreateTask's own floor.
+constexpr std::int32_t kSmallestBlock = 10240, kLargestBlock = 16 << 20;
+
+bool fits_a_header(std::string_view text) {
+  return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+// Each segment's progress lies within the segment that planning gives this file.
+bool progress_fits_plan(const TaskRuntime& runtime, std::uint8_t thread_count) {
+  const std::vector<SegmentBounds> plan =
+      planned_segments(runtime.FileSize, chosen_thread_count(runtime.FileSize, thread_count));
+  for (std::size_t i = 0; i < runtime.Segments.size(); ++i) {
+    const std::int32_t done = runtime.Segments[i].Done;
+    const std::int32_t length = i < plan.size() ? plan[i].length() : 0;
+    if (done < 0 || done > length) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -48,6 +70,13 @@ void SaveTaskConfig(std::string_view path, int id) {
       {std::string(kInfoSection), "FileSize", std::to_string(runtime.FileSize)},
       {std::string(kInfoSection), "AlreadySize", std::to_string(runtime.AlreadySize)},
   };
+  {
+    // Validators of the remote file: keys older readers skip.
+    TaskRuntime& validators = runtime_of(id);
+    std::lock_guard lock(validators.ValidatorMutex);
+    entries.push_back({std::string(kInfoSection), "ETag", validators.ETag});
+    entries.push_back({std::string(kInfoSection), "LastModified", validators.LastModified});
+  }
   // Segments are planned to InitThreadCount entries before any save; a key without a segment
   // behind it records no progress.
   for (int number = 1; number <= spec.InitThreadCount; ++number) {
@@ -55,6 +84,9 @@ void SaveTaskConfig(std::string_view path, int id) {
     const std::int32_t done = planned ? runtime.Segments[number - 1].Done.load() : 0;
     entries.push_back({std::string(kInfoSection), thread_key(number), std::to_string(done)});
   }
+  // The progress above was read before this flush, so the file never claims a byte that is
+  // not on the disk yet.
+  platform::files::sync_file_data(spec.LocatName);
   platform::files::write_profile_strings(path, entries);
 }
 
@@ -88,6 +120,11 @@ bool LoadTaskConfig(std::string_view path, int id) {
     spec.InitThreadCount = thread_count;
   });
   TaskRuntime& runtime = runtime_of(id);
+  {
+    std::lock_guard lock(runtime.ValidatorMutex);
+    runtime.ETag = read(kInfoSection, "ETag", "");
+    runtime.LastModified = read(kInfoSection, "LastModified", "");
+  }
   runtime.AlreadyTime = read_number(kInfoSection, "AlreadyTime", "-1");
   runtime.StartTime = read_number(kInfoSection, "StatrTime", "-1");
   runtime.FileSize = read_number(kInfoSection, "FileSize", "-1");
@@ -96,8 +133,24 @@ bool LoadTaskConfig(std::string_view path, int id) {
   for (int number = 1; number <= thread_count; ++number) {
     runtime.Segments[number - 1].Done = read_number(kInfoSection, thread_key(number), "0");
   }
-  return runtime.FileSize > 0 && url.size() >= kShortestUrl &&
-         platform::files::exists(locat_name);
+  if (runtime.FileSize <= 0 || url.size() < kShortestUrl) return false;
+  // Trusted only for its own download: the file it names is the one beside it, and nothing in it
+  // can make a run write outside its segments, start more workers than a client may ask for or
+  // put a line break into a request.
+  const std::string own_temp_name = target_of(path.ends_with(kConfigSuffix)
+                                                  ? path.substr(0, path.size() - kConfigSuffix.size())
+                                                  : std::string_view{}) +
+                                    std::string(kTempSuffix);
+  if (locat_name != own_temp_name) return false;
+  if (thread_count < 1 || thread_count > kMostWorkers) return false;
+  if (size < kSmallestBlock || size > kLargestBlock) return false;
+  if (!progress_fits_plan(runtime, thread_count)) return false;
+  {
+    std::lock_guard lock(runtime.ValidatorMutex);
+    if (!fits_a_header(runtime.ETag) || !fits_a_header(runtime.LastModified)) return false;
+  }
+  if (!fits_a_header(url) || !fits_a_header(down_url)) return false;
+  return platform::files::exists(locat_name);
 }
 
 }  // namespace engine

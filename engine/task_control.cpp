@@ -80,7 +80,7 @@ bool stop_task(std::uint8_t id) {
   if (!is_task_running(id)) return true;
   TaskRuntime& runtime = runtime_of(id);
   const std::uint32_t releases = runtime.Releases;
-  runtime.StopRequested = true;
+  request_stop(id);
   join_task_threads(id, WaitStyle::KeepWindowsResponsive);
   if (runtime.Releases != releases) return true;  // the run ended before it saw the request
 

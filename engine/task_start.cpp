@@ -110,6 +110,7 @@ void start_task(std::uint8_t id) {
   // No thread of an earlier run is left to count itself out.
   runtime.ActiveThreads = 0;
   runtime.StopRequested = false;
+  renew_abort_signal(id);
   if (!launch_worker(id, 1)) {
     runtime.State = kStateError;
     NotifyState(id, kNotifyError, texts::kNoThread);
@@ -125,9 +126,15 @@ std::int32_t resume_from_config(std::string_view target, std::uint8_t id,
     return -1;
   }
   TaskRuntime& runtime = runtime_of(id);
-  if (!LoadTaskConfig(config_name_of(temp_name_of(target)), id)) {
+  const std::string temp_name = temp_name_of(target);
+  if (!LoadTaskConfig(config_name_of(temp_name), id)) {
+    // Whatever the file named, the task is about this target; and a resume file that cannot be
+    // used must not block the target for ever: the next start begins afresh.
+    edit_spec(id, [&temp_name](DownloadTaskSpec& spec) { spec.LocatName = temp_name; });
     runtime.State = kStateError;
     NotifyState(id, kNotifyError, texts::kResumeBadConfig);
+    platform::files::delete_file(config_name_of(temp_name));
+    platform::files::delete_file(temp_name);
     ReleaseTask(id);
     return -1;
   }

@@ -98,6 +98,12 @@ void ReleaseTask(int id) {
   runtime.FileSize = 0;
   runtime.AlreadySize = 0;
   for (SegmentRecord& segment : runtime.Segments) segment.Done = 0;
+  {
+    std::lock_guard lock(runtime.ValidatorMutex);
+    runtime.ETag.clear();
+    runtime.LastModified.clear();
+  }
+  runtime.RemoteChanged = false;
   ++runtime.Releases;
   // Last: an entry that reads as free is already empty, so CreateTask can take it at once.
   runtime.State = kStateFree;

@@ -9,10 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/inet/inet.h"
 
 namespace engine {
 
@@ -76,6 +79,18 @@ struct TaskRuntime {
 
   std::mutex ThreadsMutex;
   std::vector<std::thread> Threads;  // guarded by ThreadsMutex
+  // Aborts the run's transfers in progress when the task is stopped; a new one per run, as
+  // firing is permanent. Guarded by ThreadsMutex.
+  std::shared_ptr<platform::inet::AbortSignal> Abort;
+
+  // The remote file's validators (ETag, Last-Modified) from the run's first accepted answer or
+  // from the resume file; requests carry them in If-Range, so a changed file answers 200 instead
+  // of mixing its bytes with the old ones. Guarded by ValidatorMutex.
+  std::mutex ValidatorMutex;
+  std::string ETag;
+  std::string LastModified;
+  // Set by a worker that found the remote file changed: the run's bytes are worthless.
+  std::atomic<bool> RemoteChanged{false};
 };
 
 // Length of the table (ids 1..task_count() name records).
@@ -106,7 +121,8 @@ bool request_pause(TaskRuntime& runtime);
 // Starting -> downloading; false (and nothing changes) when a pause, a stop or an error came first.
 bool mark_downloading(TaskRuntime& runtime);
 
-// Returns the task to kStateFree: texts emptied, Size, times, sizes and every Done zeroed;
+// Returns the task to kStateFree: texts and validators emptied, Size, times, sizes and every Done
+// zeroed;
 // InitThreadCount, ExtraHeaders and the segment bounds stay. ActiveThreads is left to the workers
 // that it counts: each takes itself off as it leaves, and zeroing it under them would drive it
 // below 0; a new run starts it from 0 once no thread of the last one is left.

@@ -1,12 +1,11 @@
 #include "engine/worker_threads.h"
 
 #include <atomic>
-#include <charconv>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "engine/notify.h"
+#include "engine/download_run.h"
 #include "engine/pump_wait.h"
 #include "engine/task_table.h"
 
@@ -14,18 +13,7 @@ namespace engine {
 
 namespace {
 
-// The engine's own entry until the download run joins the build: it fails the task plainly
-// instead of leaving it in "starting" for ever.
-void transfer_unavailable(std::string argument) {
-  int id = 0;
-  std::from_chars(argument.data(), argument.data() + argument.size(), id);
-  if (!task_exists(id)) return;
-  runtime_of(id).State = kStateError;
-  NotifyState(id, kNotifyError, texts::kNoTransfer);
-  ReleaseTask(id);
-}
-
-std::atomic<WorkerEntry> worker_entry{transfer_unavailable};
+std::atomic<WorkerEntry> worker_entry{DownloadWorker};
 
 thread_local bool this_thread_is_worker = false;
 
@@ -38,7 +26,7 @@ void run_worker(TaskRuntime* runtime, WorkerEntry entry, std::string argument) {
 }  // namespace
 
 void set_worker_entry(WorkerEntry entry) {
-  worker_entry = entry != nullptr ? entry : transfer_unavailable;
+  worker_entry = entry != nullptr ? entry : DownloadWorker;
 }
 
 bool launch_worker(int id, int worker_number) {
@@ -53,6 +41,26 @@ bool launch_worker(int id, int worker_number) {
     return false;
   }
   return true;
+}
+
+void renew_abort_signal(int id) {
+  TaskRuntime& runtime = runtime_of(id);
+  std::lock_guard lock(runtime.ThreadsMutex);
+  runtime.Abort = std::make_shared<platform::inet::AbortSignal>();
+}
+
+std::shared_ptr<platform::inet::AbortSignal> task_abort_signal(int id) {
+  TaskRuntime& runtime = runtime_of(id);
+  std::lock_guard lock(runtime.ThreadsMutex);
+  if (!runtime.Abort) runtime.Abort = std::make_shared<platform::inet::AbortSignal>();
+  return runtime.Abort;
+}
+
+void request_stop(int id) {
+  TaskRuntime& runtime = runtime_of(id);
+  runtime.StopRequested = true;
+  std::lock_guard lock(runtime.ThreadsMutex);
+  if (runtime.Abort) runtime.Abort->fire();
 }
 
 bool on_worker_thread() { return this_thread_is_worker; }

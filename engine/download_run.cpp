@@ -1,0 +1,198 @@
+#include "engine/download_run.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/clock.h"
+#include "engine/notify.h"
+#include "engine/progress.h"
+#include "engine/pump_wait.h"
+#include "engine/range_request.h"
+#include "engine/run_texts.h"
+#include "engine/segment_plan.h"
+#include "engine/segment_transfer.h"
+#include "engine/size_probe.h"
+#include "engine/target_file.h"
+#include "engine/task_config.h"
+#include "engine/task_files.h"
+#include "engine/worker_context.h"
+#include "engine/worker_threads.h"
+#include "platform/files/files.h"
+#include "platform/files/random_access_file.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kWorkerSpacingMs = 200;
+constexpr int kStopPollMs = 10;
+
+std::string numbered(std::string_view text, std::int32_t number) {
+  return std::string(text) + std::to_string(number);
+}
+
+void fail_preparation(std::uint8_t id, std::int32_t code, const std::string& text) {
+  runtime_of(id).State = kStateError;
+  NotifyState(id, code, text);
+  ReleaseTask(id);
+}
+
+// Size, temporary file. False when the task has ended (released, or a stop took over).
+bool prepare_task(std::uint8_t id) {
+  TaskRuntime& runtime = runtime_of(id);
+  NotifyState(id, kNotifyInfo, texts::kProbing);
+  DownloadTaskSpec spec = spec_of(id);
+  const std::int32_t size = ProbeFileSize(spec.Url, spec.DownUrl);
+  edit_spec(id, [&spec](DownloadTaskSpec& entry) {
+    entry.Url = spec.Url;
+    entry.DownUrl = spec.DownUrl;
+  });
+  runtime.FileSize = size;
+  if (runtime.StopRequested) return false;
+  if (size == -1) {
+    fail_preparation(id, kNotifyProbeFailed, std::string(texts::kProbeFailed));
+    return false;
+  }
+  NotifyState(id, kNotifyInfo, texts::kCreatingFile);
+  if (!spec.LocatName.ends_with(kTempSuffix)) {
+    spec.LocatName.append(kTempSuffix);
+    edit_spec(id, [&spec](DownloadTaskSpec& entry) { entry.LocatName = spec.LocatName; });
+  }
+  if (platform::files::exists(spec.LocatName)) return true;
+  if (CreateTargetFile(spec.LocatName, size) != 1) {
+    fail_preparation(id, kNotifyError,
+                     numbered(texts::kCreateFailed, size) + std::string(texts::kCreateFailedName) +
+                         spec.LocatName);
+    return false;
+  }
+  NotifyState(id, kNotifyInfo, texts::kFileCreated);
+  return true;
+}
+
+bool needs_preparation(std::uint8_t id) {
+  return runtime_of(id).FileSize < 1 || !platform::files::exists(locat_name_of(id));
+}
+
+// Waits the spacing between two starts, leaving early when the task is stopped.
+void space_out_start(const TaskRuntime& runtime) {
+  for (int waited = 0; waited < kWorkerSpacingMs && !runtime.StopRequested;
+       waited += kStopPollMs) {
+    PumpWait(kStopPollMs);
+  }
+}
+
+// Workers 2..n, each counted in ActiveThreads before it exists. A worker that cannot be started
+// leaves its segment undone, so the run ends as an error and can be resumed.
+void start_further_workers(WorkerContext& worker) {
+  TaskRuntime& runtime = worker.runtime();
+  const int count = static_cast<int>(runtime.Segments.size());
+  for (int number = 2; number <= count; ++number) {
+    if (runtime.StopRequested || !task_exists(worker.id())) return;
+    ++runtime.ActiveThreads;
+    if (!launch_worker(worker.id(), number)) {
+      --runtime.ActiveThreads;
+      runtime.State = kStateError;
+      NotifyState(worker.id(), kNotifyError, texts::kNoThread);
+      return;
+    }
+    space_out_start(runtime);
+  }
+}
+
+void put_finished_file_in_place(std::uint8_t id) {
+  const std::string locat_name = locat_name_of(id);
+  if (!locat_name.ends_with(kTempSuffix)) return;
+  // On the disk before it gets its final name, so a crash never leaves a final file with holes.
+  platform::files::sync_file_data(locat_name);
+  platform::files::delete_file(config_name_of(locat_name));
+  const std::string final_name = target_of(locat_name);
+  platform::files::delete_file(final_name);
+  platform::files::rename_file(locat_name, final_name);
+}
+
+// The last worker's part: the task's outcome.
+void finish_task(std::uint8_t id) {
+  TaskRuntime& runtime = runtime_of(id);
+  if (runtime.StopRequested) return;  // the stopping side deletes the files and releases
+  const std::int32_t state = runtime.State;
+  if (state == kStateError && runtime.RemoteChanged) {
+    // Bytes of the old file must not be completed with bytes of the new one: start afresh.
+    const std::string locat_name = locat_name_of(id);
+    platform::files::delete_file(config_name_of(locat_name));
+    platform::files::delete_file(locat_name);
+    NotifyState(id, kNotifyError, texts::kRemoteChanged);
+    ReleaseTask(id);
+    return;
+  }
+  if (is_pause_state(state) || state == kStateError) {
+    runtime.AlreadyTime = UnixNow() - runtime.StartTime;
+    SaveTaskConfig(config_name_of(locat_name_of(id)), id);
+    if (state == kStateError) {
+      NotifyState(id, kNotifyError, texts::kNoResource);
+      PumpWait(30);
+    } else {
+      NotifyState(id, kNotifyPaused, texts::kPaused);
+    }
+    ReleaseTask(id);
+    return;
+  }
+  PumpWait(30);
+  put_finished_file_in_place(id);
+  NotifyProgress(id);
+  NotifyState(id, kNotifyComplete, texts::kComplete);
+  ReleaseTask(id);
+}
+
+// Steps 6 to 10 of a worker, once its task is prepared and planned. The worker has left when
+// this returns.
+void run_segment(WorkerContext& worker) {
+  const std::uint8_t id = worker.id();
+  TaskRuntime& runtime = worker.runtime();
+  const std::int32_t number = worker.number();
+  if (!OpenRangeConnection(worker)) {
+    worker.leave();
+    NotifyState(id, kNotifyError, numbered(texts::kConnectFailedOfThread, number));
+    return;
+  }
+  NotifyState(id, kNotifyInfo, numbered(texts::kConnected, number));
+  const SegmentRecord& segment = worker.segment();
+  if (!SendRangeRequest(worker, segment.Start + segment.Done)) {
+    worker.leave();
+    if (!worker.stop_requested()) {
+      NotifyState(id, kNotifyError, numbered(texts::kRequestFailedOfThread, number));
+    }
+    return;
+  }
+  NotifyState(id, kNotifyInfo, numbered(texts::kRequested, number));
+  std::int32_t no_start = 0;
+  runtime.StartTime.compare_exchange_strong(no_start, UnixNow());
+  if (number == 1) {
+    NotifyState(id, kNotifyInfo, numbered(texts::kStarted, id));
+    // A pause that came first stands: the further workers are then not started, and the saved
+    // resume file keeps their progress as it was.
+    if (mark_downloading(runtime)) start_further_workers(worker);
+  }
+  transfer_segment(worker);
+}
+
+}  // namespace
+
+void DownloadWorker(std::string argument) {
+  const WorkerArgument parsed = parse_worker_argument(argument);
+  if (parsed.task_id == 0 || parsed.worker_number < 1 || !task_exists(parsed.task_id)) return;
+  const std::uint8_t id = parsed.task_id;
+  TaskRuntime& runtime = runtime_of(id);
+  if (needs_preparation(id)) {
+    if (!prepare_task(id)) return;
+  }
+  if (runtime.ActiveThreads == 0) PlanSegments(id);
+  if (parsed.worker_number > static_cast<std::int32_t>(runtime.Segments.size())) return;
+
+  WorkerContext worker(id, parsed.worker_number);
+  run_segment(worker);
+  const bool last = worker.leave() == 0;
+  CloseRangeConnection(worker);
+  if (last) finish_task(id);
+}
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+#include "engine/range_request.h"
+
+#include <mutex>
+
+#include "engine/notify.h"
+#include "engine/number_text.h"
+#include "engine/run_texts.h"
+#include "web/ascii_case.h"
+#include "web/page_access.h"
+
+namespace engine {
+
+namespace {
+
+std::mutex timeouts_mutex;
+platform::inet::Timeouts range_timeouts;
+
+platform::inet::Timeouts current_timeouts() {
+  std::lock_guard lock(timeouts_mutex);
+  return range_timeouts;
+}
+
+std::string thread_text(std::string_view before, std::int32_t number, std::string_view after) {
+  return std::string(before) + std::to_string(number) + std::string(after);
+}
+
+void fail(WorkerContext& worker, std::string_view text) {
+  worker.runtime().State = kStateError;
+  NotifyState(worker.id(), kNotifyError, text);
+}
+
+// The validator a request carries in If-Range: the strong one when the server gave it.
+std::string known_validator(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.ValidatorMutex);
+  return runtime.ETag.empty() ? runtime.LastModified : runtime.ETag;
+}
+
+// The first accepted answer names the file the whole run is made of.
+void keep_validators(TaskRuntime& runtime, std::string_view headers) {
+  std::lock_guard lock(runtime.ValidatorMutex);
+  if (!runtime.ETag.empty() || !runtime.LastModified.empty()) return;
+  runtime.ETag = header_value(headers, "ETag");
+  runtime.LastModified = header_value(headers, "Last-Modified");
+}
+
+std::string status_line_of(std::string_view headers) {
+  return std::string(headers.substr(0, headers.find("\r\n")));
+}
+
+}  // namespace
+
+void set_range_timeouts(const platform::inet::Timeouts& timeouts) {
+  std::lock_guard lock(timeouts_mutex);
+  range_timeouts = timeouts;
+}
+
+std::string header_value(std::string_view headers, std::string_view name) {
+  const std::string wanted = "\r\n" + std::string(name) + ":";
+  const std::size_t at = web::find_ignoring_case(headers, wanted);
+  if (at == std::string_view::npos) return "";
+  std::string_view value = headers.substr(at + wanted.size());
+  value = value.substr(0, value.find("\r\n"));
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return std::string(value);
+}
+
+std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
+                               std::int32_t start, std::int32_t end) {
+  std::string block =
+      "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n";
+  block.append(extra_headers);
+  if (!if_range.empty()) block.append("If-Range: ").append(if_range).append("\r\n");
+  block.append("Range: bytes=" + std::to_string(start) + "-" + std::to_string(end) + "\r\n");
+  return block;
+}
+
+RangeAnswer check_range_answer(int status_code, std::string_view headers, std::int32_t start,
+                               std::int32_t end, std::int32_t file_size, bool sent_if_range) {
+  if (status_code == 200 && sent_if_range) return RangeAnswer::RemoteChanged;
+  if (status_code != 206) return RangeAnswer::Refused;
+  const std::string expected = "bytes " + std::to_string(start) + "-" + std::to_string(end) +
+                               "/" + std::to_string(file_size);
+  return header_value(headers, "Content-Range") == expected ? RangeAnswer::Accepted
+                                                            : RangeAnswer::Refused;
+}
+
+bool OpenRangeConnection(WorkerContext& worker) {
+  const DownloadTaskSpec spec = spec_of(worker.id());
+  platform::inet::Connection connection;
+  connection.host = web::AddressHost(spec.Url);
+  connection.port = web::address_service_port(spec.Url);
+  connection.secure = web::address_is_secure(spec.Url);
+  if (connection.host.empty()) {
+    fail(worker, texts::kConnectFailed2);
+    return false;
+  }
+  platform::inet::Session session;
+  session.agent = kWorkerAgent;
+  session.timeouts = current_timeouts();
+  worker.request = std::make_unique<platform::inet::Request>(
+      session, connection, "GET", web::AddressPath(spec.Url), "HTTP/1.1", spec.DownUrl, true);
+  worker.request->set_abort_signal(worker.abort_signal());
+  return true;
+}
+
+bool SendRangeRequest(WorkerContext& worker, std::int32_t start) {
+  TaskRuntime& runtime = worker.runtime();
+  const std::int32_t end = worker.segment().End;
+  const std::string validator = known_validator(runtime);
+  const std::string block =
+      range_header_block(spec_of(worker.id()).ExtraHeaders, validator, start, end);
+  if (worker.request->send(block) != platform::inet::Status::Ok) {
+    if (!worker.stop_requested()) fail(worker, thread_text(texts::kThread, worker.number(), texts::kSendFailed));
+    return false;
+  }
+  const std::string& headers = worker.request->response_headers();
+  switch (check_range_answer(worker.request->status_code(), headers, start, end, runtime.FileSize,
+                             !validator.empty())) {
+    case RangeAnswer::Accepted:
+      keep_validators(runtime, headers);
+      return true;
+    case RangeAnswer::RemoteChanged:
+      runtime.RemoteChanged = true;
+      fail(worker, texts::kRemoteChanged);
+      return false;
+    case RangeAnswer::Refused:
+      fail(worker, thread_text(texts::kThread, worker.number(), texts::kWrongAnswer) +
+                       status_line_of(headers));
+      return false;
+  }
+  return false;
+}
+
+void CloseRangeConnection(WorkerContext& worker) { worker.request.reset(); }
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+// One worker's ranged request: its connection, the exact header block, and the check that the
+// answer is the range that was asked for.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/worker_context.h"
+#include "platform/inet/inet.h"
+
+namespace engine {
+
+inline constexpr std::string_view kWorkerAgent =
+    "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; 360SE)";
+
+// Tests shorten the time a silent server is waited for; the defaults otherwise.
+void set_range_timeouts(const platform::inet::Timeouts& timeouts);
+
+// Makes the worker's connection for the task's Url (referrer DownUrl, a fresh copy asked for).
+// False, with State 98 and the reason reported, when the address names no host.
+bool OpenRangeConnection(WorkerContext& worker);
+
+// The header block of a request for the bytes from start to end: fixed lines, the task's
+// ExtraHeaders as they are, If-Range when a validator is known, then the Range line.
+std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
+                               std::int32_t start, std::int32_t end);
+
+// Sends the request for this worker's bytes from start to its segment's End. False, with State
+// 98 and the reason reported, when the send fails or the answer is not exactly that range.
+bool SendRangeRequest(WorkerContext& worker, std::int32_t start);
+
+enum class RangeAnswer { Accepted, Refused, RemoteChanged };
+// Accepted only for 206 with "Content-Range: bytes start-end/file_size". A 200 to a request
+// that carried If-Range means the file changed on the server.
+RangeAnswer check_range_answer(int status_code, std::string_view headers, std::int32_t start,
+                               std::int32_t end, std::int32_t file_size, bool sent_if_range);
+
+// The value of the first header line called name (any letter case), trimmed; "" when none.
+std::string header_value(std::string_view headers, std::string_view name);
+
+// Ends the worker's connection.
+void CloseRangeConnection(WorkerContext& worker);
+
+}  // namespace engine
