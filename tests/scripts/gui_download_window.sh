@@ -11,14 +11,7 @@ packs=$work/run/地图包
 action_button() { click_at $((316 + 9 + 53)) $((75 + 178 + 18)); }
 start_button() { click_at $((328 + 36)) $((8 + 13)); }  # the download window's 按钮1
 pack_button() { click_at $(($1 + 42)) $(($2 + 17)); }
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 hidden() { ! viewable "$1"; }
-wait_for() {  # what seconds condition...
-  local what=$1 tenths=$(($2 * 10))
-  shift 2
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  fail "$what"
-}
 shot() { import -window root "$artifacts/download_$1.png"; }
 # The download window's bar and label row, cut out of a screenshot.
 moving_part() { crop "$1" 402x58+8+10 "$2"; }
@@ -42,15 +35,15 @@ start_program
 wait_for_window "$MAIN_TITLE" >/dev/null
 sleep 0.5
 action_button  # "一键备份": the pack buttons need a backup
-wait_for "the backup is made" 30 test -f "$packs/默认地图备份.zip"
+wait_until "the backup is made" 30 test -f "$packs/默认地图备份.zip"
 sleep 0.5
 
 # --- S2万圣节 (按钮1): download, completion, install.
 pack_button 91 3
 shot 1_pack_absent
 action_button  # "一键下载"
-wait_for "the download window shows" 10 viewable "$DOWNLOAD_TITLE"
-wait_for "the main window hides" 10 hidden "$MAIN_TITLE"
+wait_until "the download window shows" 10 viewable "$DOWNLOAD_TITLE"
+wait_until "the main window hides" 10 hidden "$MAIN_TITLE"
 sleep 0.3
 shot 2_window_shown
 start_button
@@ -63,50 +56,50 @@ moving_part "$artifacts/download_3_during_transfer_a.png" "$work/a.png"
 moving_part "$artifacts/download_3_during_transfer_b.png" "$work/b.png"
 differ "$work/before.png" "$work/a.png" || fail "the labels and bar did not change after the start"
 differ "$work/a.png" "$work/b.png" || fail "the labels and bar did not move during the transfer"
-wait_for "the completion box appears" 60 viewable "$DONE_TITLE"
+wait_until "the completion box appears" 60 viewable "$DONE_TITLE"
 shot 4_completion_box
 hidden "$DOWNLOAD_TITLE" || fail "the download window is still shown with the completion box"
 hidden "$MAIN_TITLE" || fail "the main window came back before the box was dismissed"
 dismiss_done_box
-wait_for "the main window returns" 10 viewable "$MAIN_TITLE"
+wait_until "the main window returns" 10 viewable "$MAIN_TITLE"
 sleep 0.3
 shot 5_main_window_back
 [ "$(kept_sha S2万圣节.zip)" = "$(served_sha Map2.zip)" ] || fail "the downloaded pack differs from the served file"
 no_leftovers || fail "the temporary or resume file was left behind"
 pack_button 91 3
 action_button  # now "一键修改"
-wait_for "the downloaded pack installs" 30 test -f "$game/LEVELS/README-S2万圣节.txt"
+wait_until "the downloaded pack installs" 30 test -f "$game/LEVELS/README-S2万圣节.txt"
 shot 6_installed
 echo "download, completion and install: passed"
 
 # --- 防S2冬季 (按钮2): closing the download window in the middle.
 pack_button 179 3
 action_button
-wait_for "the download window shows again" 10 viewable "$DOWNLOAD_TITLE"
+wait_until "the download window shows again" 10 viewable "$DOWNLOAD_TITLE"
 start_button
 sleep 1.5
 /usr/bin/python3 "$(dirname "$0")/lib/close_window.py" \
   "$(xwininfo -name "$DOWNLOAD_TITLE" | awk '/Window id:/ {print $4}')"
-wait_for "closing shows the main window at once" 2 viewable "$MAIN_TITLE"
+wait_until "closing shows the main window at once" 2 viewable "$MAIN_TITLE"
 hidden "$DOWNLOAD_TITLE" || fail "the download window did not hide"
 compgen -G "$packs/防S2冬季.zip!BT" >/dev/null || fail "the download did not go on after the close"
 shot 7_closed_mid_download
-wait_for "the completion box still comes" 60 viewable "$DONE_TITLE"
+wait_until "the completion box still comes" 60 viewable "$DONE_TITLE"
 dismiss_done_box
-wait_for "the main window stays" 10 viewable "$MAIN_TITLE"
+wait_until "the main window stays" 10 viewable "$MAIN_TITLE"
 [ "$(kept_sha 防S2冬季.zip)" = "$(served_sha Map3.zip)" ] || fail "the second pack differs from the served file"
 echo "closing the window during a download: passed"
 
 # --- 沙滩峡谷 (按钮8): the server stops in the middle, then comes back.
 pack_button 267 3
 action_button
-wait_for "the download window shows a third time" 10 viewable "$DOWNLOAD_TITLE"
+wait_until "the download window shows a third time" 10 viewable "$DOWNLOAD_TITLE"
 moving_part "$artifacts/download_2_window_shown.png" "$work/idle.png"
 start_button
 sleep 1.5
 shot 8_before_failure
 server stop "$work"
-wait_for "the resume file is kept after the failure" 30 test -f "$packs/沙滩峡谷.zip!BT.Config"
+wait_until "the resume file is kept after the failure" 30 test -f "$packs/沙滩峡谷.zip!BT.Config"
 sleep 1
 shot 9_download_error
 crop "$artifacts/download_8_before_failure.png" 75x20+225+100 "$work/state-running.png"
@@ -115,7 +108,7 @@ differ "$work/state-running.png" "$work/state-error.png" || fail "the state text
 viewable "$DONE_TITLE" && fail "a failed download was reported as complete"
 server start "$work" "$port" 300k
 start_button  # resumes from the kept files
-wait_for "the resumed download completes" 60 viewable "$DONE_TITLE"
+wait_until "the resumed download completes" 60 viewable "$DONE_TITLE"
 shot 10_resumed_complete
 dismiss_done_box
 [ "$(kept_sha 沙滩峡谷.zip)" = "$(served_sha Map4.zip)" ] || fail "the resumed pack differs from the served file"
