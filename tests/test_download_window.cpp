@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "platform/ui/runtime.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/peer_servers.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -308,3 +312,68 @@ TEST_F(DownloadFromProgramTest, ClosingDuringADownloadShowsTheMainWindowAndTheEn
 }
 
 }  // namespace
+
+// The real engine against nginx: the pack arrives whole, however often 开始下载 is pressed.
+class RealDownloadTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(served_.path() / "skinvault");
+    std::string pack(3 * 1048576 + 12345, '\0');
+    for (std::size_t i = 0; i < pack.size(); ++i) pack[i] = static_cast<char>((i * 7919) >> 5);
+    test_support::write_host_file(served_.path() / "skinvault" / "Map6.zip", pack);
+    pack_ = pack;
+    nginx_ = std::make_unique<test_support::NginxServer>(served_.path());
+    MainWindowTest::SetUp();  // takes nginx off the PATH, so after it started
+    ::setenv("MAPSWITCH_PACK_HOST", ("127.0.0.1:" + std::to_string(nginx_->port())).c_str(), 1);
+    prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
+    PutInMapPackFolder("默认地图备份.zip");
+    StartProgram();
+    main_window().click("按钮3");  // 爱心峡谷, not downloaded
+    main_window().click("按钮11");
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    ::unsetenv("MAPSWITCH_PACK_HOST");
+  }
+  // Serves the window until no download runs and n completion boxes were shown (or a minute).
+  void ServeUntilDone(std::size_t boxes) {
+    for (int waited = 0; waited < 60000; waited += 10) {
+      platform::ui::wait_for_events(10);
+      if (platform::ui::recorded_message_boxes().size() >= boxes &&
+          AppEngine.GetDownloadingCount() == 0) {
+        break;
+      }
+    }
+    for (int settle = 0; settle < 50; ++settle) platform::ui::wait_for_events(10);
+  }
+  std::string Kept() const {
+    return test_support::read_host_file(prefix_.map_pack_folder() /
+                                        test_support::utf8("爱心峡谷.zip"));
+  }
+
+  test_support::ScratchFolder served_;
+  std::unique_ptr<test_support::NginxServer> nginx_;
+  std::string pack_;
+};
+
+TEST_F(RealDownloadTest, OnePressDownloadsThePackAndRefreshesTheMainWindow) {
+  download_window().click("按钮1");
+  ServeUntilDone(1);
+  EXPECT_TRUE(Kept() == pack_) << Kept().size() << " bytes kept";
+  EXPECT_TRUE(main_window().visible());
+  main_window().click("按钮3");
+  EXPECT_EQ(main_window().control("标签8").caption(), "- 已下载 -");
+  EXPECT_EQ(main_window().control("按钮11").caption(), "一键修改");
+}
+
+// The second press comes before the first task's size probe: it is refused like one after it.
+TEST_F(RealDownloadTest, ADoublePressLosesNothing) {
+  download_window().click("按钮1");
+  download_window().click("按钮1");
+  EXPECT_EQ(AppEngine.GetTaskCount(), 1);
+  ServeUntilDone(1);
+  EXPECT_TRUE(Kept() == pack_) << Kept().size() << " bytes kept";
+  EXPECT_EQ(platform::ui::recorded_message_boxes().size(), 1u);
+  EXPECT_FALSE(
+      std::filesystem::exists(prefix_.map_pack_folder() / test_support::utf8("爱心峡谷.zip!BT")));
+}
