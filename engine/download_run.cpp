@@ -143,27 +143,18 @@ void finish_task(std::uint8_t id) {
   ReleaseTask(id);
 }
 
-// Steps 6 to 10 of a worker, once its task is prepared and planned. The worker has left when
-// this returns.
+bool request_segment(WorkerContext& worker);
+
+// A worker's part once its task is prepared and planned: request, start of the others (worker
+// 1), transfer. The worker has left when this returns.
 void run_segment(WorkerContext& worker) {
   const std::uint8_t id = worker.id();
   TaskRuntime& runtime = worker.runtime();
   const std::int32_t number = worker.number();
-  if (!OpenRangeConnection(worker)) {
-    worker.leave();
-    NotifyState(id, kNotifyError, numbered(texts::kConnectFailedOfThread, number));
-    return;
-  }
-  NotifyState(id, kNotifyInfo, numbered(texts::kConnected, number));
   const SegmentRecord& segment = worker.segment();
-  if (!SendRangeRequest(worker, segment.Start + segment.Done)) {
-    worker.leave();
-    if (!worker.stop_requested()) {
-      NotifyState(id, kNotifyError, numbered(texts::kRequestFailedOfThread, number));
-    }
-    return;
-  }
-  NotifyState(id, kNotifyInfo, numbered(texts::kRequested, number));
+  // A segment that a resume finds complete has no byte left to ask for (such a range is not
+  // satisfiable), so it costs no request.
+  if (segment.Done < segment.End - segment.Start + 1 && !request_segment(worker)) return;
   std::int32_t no_start = 0;
   runtime.StartTime.compare_exchange_strong(no_start, UnixNow());
   if (number == 1) {
@@ -175,6 +166,28 @@ void run_segment(WorkerContext& worker) {
   transfer_segment(worker);
 }
 
+// The worker's connection and its accepted request; false when the worker has left instead.
+bool request_segment(WorkerContext& worker) {
+  const std::uint8_t id = worker.id();
+  const std::int32_t number = worker.number();
+  if (!OpenRangeConnection(worker)) {
+    worker.leave();
+    NotifyState(id, kNotifyError, numbered(texts::kConnectFailedOfThread, number));
+    return false;
+  }
+  NotifyState(id, kNotifyInfo, numbered(texts::kConnected, number));
+  const SegmentRecord& segment = worker.segment();
+  if (!SendRangeRequest(worker, segment.Start + segment.Done)) {
+    worker.leave();
+    if (!worker.stop_requested()) {
+      NotifyState(id, kNotifyError, numbered(texts::kRequestFailedOfThread, number));
+    }
+    return false;
+  }
+  NotifyState(id, kNotifyInfo, numbered(texts::kRequested, number));
+  return true;
+}
+
 }  // namespace
 
 void DownloadWorker(std::string argument) {
@@ -182,7 +195,9 @@ void DownloadWorker(std::string argument) {
   if (parsed.task_id == 0 || parsed.worker_number < 1 || !task_exists(parsed.task_id)) return;
   const std::uint8_t id = parsed.task_id;
   TaskRuntime& runtime = runtime_of(id);
-  if (needs_preparation(id)) {
+  // Only worker 1 prepares: a further worker that found its file gone would otherwise probe and
+  // release a task whose other workers still run; its own transfer reports the missing file.
+  if (parsed.worker_number == 1 && needs_preparation(id)) {
     if (!prepare_task(id)) return;
   }
   if (runtime.ActiveThreads == 0) PlanSegments(id);

@@ -39,14 +39,14 @@ bool fits_a_header(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// Each segment's progress lies within the segment that planning gives this file.
+// Each segment's progress lies within its segment as the run will plan it (the thread count
+// that planning chooses for this size); entries that planning discards hold no negative count.
 bool progress_fits_plan(const TaskRuntime& runtime, std::uint8_t thread_count) {
   const std::vector<SegmentBounds> plan =
       planned_segments(runtime.FileSize, chosen_thread_count(runtime.FileSize, thread_count));
   for (std::size_t i = 0; i < runtime.Segments.size(); ++i) {
     const std::int32_t done = runtime.Segments[i].Done;
-    const std::int32_t length = i < plan.size() ? plan[i].length() : 0;
-    if (done < 0 || done > length) return false;
+    if (done < 0 || (i < plan.size() && done > plan[i].length())) return false;
   }
   return true;
 }
@@ -70,19 +70,23 @@ void SaveTaskConfig(std::string_view path, int id) {
       {std::string(kInfoSection), "FileSize", std::to_string(runtime.FileSize)},
       {std::string(kInfoSection), "AlreadySize", std::to_string(runtime.AlreadySize)},
   };
-  {
-    // Validators of the remote file: keys older readers skip.
-    TaskRuntime& validators = runtime_of(id);
-    std::lock_guard lock(validators.ValidatorMutex);
-    entries.push_back({std::string(kInfoSection), "ETag", validators.ETag});
-    entries.push_back({std::string(kInfoSection), "LastModified", validators.LastModified});
-  }
   // Segments are planned to InitThreadCount entries before any save; a key without a segment
   // behind it records no progress.
   for (int number = 1; number <= spec.InitThreadCount; ++number) {
     const bool planned = static_cast<std::size_t>(number) <= runtime.Segments.size();
     const std::int32_t done = planned ? runtime.Segments[number - 1].Done.load() : 0;
     entries.push_back({std::string(kInfoSection), thread_key(number), std::to_string(done)});
+  }
+  {
+    // Validators of the remote file, once known: keys older readers skip.
+    TaskRuntime& validators = runtime_of(id);
+    std::lock_guard lock(validators.ValidatorMutex);
+    if (!validators.ETag.empty()) {
+      entries.push_back({std::string(kInfoSection), "ETag", validators.ETag});
+    }
+    if (!validators.LastModified.empty()) {
+      entries.push_back({std::string(kInfoSection), "LastModified", validators.LastModified});
+    }
   }
   // The progress above was read before this flush, so the file never claims a byte that is
   // not on the disk yet.

@@ -132,12 +132,11 @@ std::int32_t resume_from_config(std::string_view target, std::uint8_t id,
   const std::string temp_name = temp_name_of(target);
   if (!LoadTaskConfig(config_name_of(temp_name), id)) {
     // Whatever the file named, the task is about this target; and a resume file that cannot be
-    // used must not block the target for ever: the next start begins afresh.
+    // used must not block the target for ever: without it the next start begins afresh.
     edit_spec(id, [&temp_name](DownloadTaskSpec& spec) { spec.LocatName = temp_name; });
     runtime.State = kStateError;
     NotifyState(id, kNotifyError, texts::kResumeBadConfig);
     platform::files::delete_file(config_name_of(temp_name));
-    platform::files::delete_file(temp_name);
     ReleaseTask(id);
     return -1;
   }

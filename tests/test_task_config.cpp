@@ -72,7 +72,8 @@ class TaskConfigTest : public test_support::EngineTest {
   void Write(const char* section, const char* key, std::string_view value) const {
     ASSERT_TRUE(platform::files::write_profile_string(ConfigPath(), section, key, value));
   }
-  // The state a failed resume leaves: -1, the one error text, the entry released, files kept.
+  // The state a failed resume leaves: -1, the one error text, the entry released, the data kept
+  // and the unusable resume file gone, so that it cannot block the target.
   void ExpectResumeFails(std::string_view text) {
     ClearEvents();
     EXPECT_EQ(engine_.CreateTask(SpecFor("a.zip", kUrl)), -1);
@@ -81,7 +82,7 @@ class TaskConfigTest : public test_support::EngineTest {
     EXPECT_EQ(StateEvents().back().text, text);
     EXPECT_EQ(runtime_of(1).State, engine::kStateFree);
     EXPECT_TRUE(FileThere("a.zip!BT"));
-    EXPECT_TRUE(FileThere("a.zip!BT.Config"));
+    EXPECT_FALSE(FileThere("a.zip!BT.Config"));
   }
   // Frees task 1 so that CreateTask picks it up again from the file.
   void ReleaseForResume() { engine::ReleaseTask(1); }

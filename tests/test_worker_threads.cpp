@@ -9,6 +9,7 @@
 #include "engine/worker_threads.h"
 #include "platform/ui/runtime.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/peer_servers.h"
 
 namespace {
 
@@ -30,14 +31,18 @@ TEST_F(EngineTest, PumpWaitServesTheUiThreadAndSleepsElsewhere) {
   EXPECT_TRUE(served);
 }
 
-TEST_F(EngineTest, TheDefaultWorkerEntryFailsTheTaskPlainly) {
+// The default entry is the download run: with no server behind the address, its size probe
+// fails and the task ends released.
+TEST_F(EngineTest, TheDefaultWorkerEntryIsTheDownloadRun) {
   engine::set_worker_entry(nullptr);
   Initialise();
-  ASSERT_EQ(engine_.CreateTask(SpecFor("a")), 1);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(test_support::free_local_port()) + "/pack.zip";
+  ASSERT_EQ(engine_.CreateTask(SpecFor("a", url)), 1);
   engine::join_task_threads(1, engine::WaitStyle::Plain);
   EXPECT_EQ(runtime_of(1).State, engine::kStateFree);
   EXPECT_EQ(StateEvents().back(),
-            (StateEvent{1, 98, WindowsPath("a"), "下载线程不可用,无法下载"}));
+            (StateEvent{1, 97, WindowsPath("a"), "获取文件大小出错,无法下载,请检查该资源是否有效"}));
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ The path and query choose the answer:
                             short=K       send K body bytes, then close cleanly
                             delay_ms=D    wait D ms before answering
                             flaky=1       the first request for this very target gets nocr=1
+                            cut_from=F    norange, nocr, total, reset, stall and short apply
+                                          only to a range starting at byte F (one segment of a
+                                          download fails; the size probe asks from byte 1)
+                            etag=E        send "ETag: E"; a request whose If-Range is another
+                                          tag gets 200 with the whole body (the file changed)
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -161,17 +166,27 @@ class Handler(socketserver.BaseRequestHandler):
         first, last = 0, size - 1
         ranged = False
         spec = headers.get("range", "")
-        if spec.startswith("bytes=") and not option("norange"):
+        if_range = headers.get("if-range")
+        if option("etag") and if_range is not None and if_range != option("etag"):
+            spec = ""
+        if spec.startswith("bytes="):
             a, _, b = spec[6:].partition("-")
             if a.isdigit():
                 first = int(a)
                 last = min(int(b), size - 1) if b.isdigit() else size - 1
                 ranged = True
+        cut_here = option("cut_from") is None or (ranged and first == int(option("cut_from")))
+        if not cut_here:
+            query = {k: v for k, v in query.items() if k not in ("norange", "nocr", "total")}
+        if option("norange"):
+            first, last, ranged = 0, size - 1, False
         if ranged and first >= size:
             self.send("416 Range Not Satisfiable", [("Content-Range", "bytes */%d" % size)])
             return
         length = max(0, last - first + 1)
         answer = [("Content-Type", "application/octet-stream"), ("Content-Length", str(length))]
+        if option("etag"):
+            answer.append(("ETag", option("etag")))
         status = "200 OK"
         if ranged:
             status = "206 Partial Content"
@@ -180,7 +195,7 @@ class Handler(socketserver.BaseRequestHandler):
         self.send(status, answer)
         cut = None
         for name in ("reset", "stall", "short"):
-            if option(name) is not None:
+            if option(name) is not None and cut_here:
                 cut = (name, int(option(name)))
         limit = cut[1] if cut else length
         for piece in chunked_pattern(first, min(length, limit)):

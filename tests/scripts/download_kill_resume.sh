@@ -1,0 +1,89 @@
+# mapswitch-dl killed with SIGKILL at a random moment of a download, then run again to the end:
+# every round must end with the file's right SHA-256. KILL_ROUNDS rounds (30 by default; the
+# soak script runs more). Serves the file with nginx on 127.0.0.1 on a free port.
+set -euo pipefail
+downloader=${MAPSWITCH_BUILD_DIR:?}/mapswitch-dl
+rounds=${KILL_ROUNDS:-30}
+work=$(mktemp -d /tmp/mapswitch-kill-XXXXXX)
+nginx_pid=
+cleanup() {
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/www" "$work/out"
+head -c $((32 * 1024 * 1024 + 3)) /dev/urandom > "$work/www/pack.zip"
+expected=$(sha256sum < "$work/www/pack.zip" | cut -c1-64)
+cat > "$work/nginx.conf" <<CONF
+daemon off;
+master_process off;
+pid $work/nginx.pid;
+error_log $work/error.log;
+$( [ "$(id -u)" = 0 ] && echo "user root;" )
+events {}
+http {
+  access_log off;
+  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
+  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
+  # About 2 s a download, so that kills land while resume files are being kept.
+  server { listen 127.0.0.1:$port; root $work/www; limit_rate 3m; }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" -e "$work/error.log" &
+nginx_pid=$!
+for _ in $(seq 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  sleep 0.05
+done
+
+url=http://127.0.0.1:$port/pack.zip
+target=$work/out/pack.zip
+expect_exit() {  # expect_exit CODE COMMAND...
+  local want=$1 status=0; shift
+  "$@" 2>"$work/log" || status=$?
+  if [ "$status" != "$want" ]; then echo "exit $status, not $want: $*"; cat "$work/log"; exit 1; fi
+}
+expect_exit 2 "$downloader" -n 9 "$url" "$target"
+expect_exit 2 "$downloader" -H $'X: 1\r\nY: 2' "$url" "$target"
+expect_exit 2 "$downloader" "$url"
+expect_exit 1 "$downloader" -q "http://127.0.0.1:$port/missing.zip" "$target"
+
+# Ctrl-C pauses: exit 3, the resume file kept, and the same command completes the file.
+"$downloader" -q "$url" "$target" 2>"$work/log" &
+pid=$!
+sleep 1
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 3 ] || { echo "Ctrl-C: exit $status"; cat "$work/log"; exit 1; }
+[ -e "$target!BT.Config" ] || { echo "Ctrl-C: no resume file"; exit 1; }
+grep -q "run the same command again" "$work/log" || { echo "Ctrl-C: no hint"; exit 1; }
+expect_exit 0 "$downloader" -q "$url" "$target"
+[ "$(sha256sum < "$target" | cut -c1-64)" = "$expected" ] || { echo "after Ctrl-C: wrong file"; exit 1; }
+
+resumed=0
+for round in $(seq "$rounds"); do
+  rm -f "$work/out/"*
+  "$downloader" -q "$url" "$target" 2>/dev/null &
+  pid=$!
+  # Anywhere from before the probe to after the rename.
+  sleep "$((RANDOM % 3)).$(printf '%03d' $((RANDOM % 1000)))"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -e "$target!BT.Config" ] && resumed=$((resumed + 1))
+  status=0
+  "$downloader" -q "$url" "$target" 2>"$work/log" || status=$?
+  if [ "$status" != 0 ]; then
+    echo "round $round: exit $status"; cat "$work/log"; exit 1
+  fi
+  actual=$(sha256sum < "$target" | cut -c1-64)
+  if [ "$actual" != "$expected" ]; then
+    echo "round $round: wrong SHA-256 $actual"; exit 1
+  fi
+  if ls "$work/out/" | grep -q '!BT'; then
+    echo "round $round: leftovers: $(ls "$work/out/")"; exit 1
+  fi
+done
+echo "$rounds rounds killed and resumed, $resumed from a resume file; every file right"
