@@ -15,6 +15,12 @@ hidden() { ! viewable "$1"; }
 shot() { import -window root "$artifacts/download_$1.png"; }
 # The download window's bar and label row, cut out of a screenshot.
 moving_part() { crop "$1" 402x58+8+10 "$2"; }
+# changed_from <part.png>: a new screenshot whose moving part differs from the one given.
+changed_from() {
+  import -window root "$work/now.png"
+  moving_part "$work/now.png" "$work/now-part.png"
+  differ "$1" "$work/now-part.png"
+}
 served_sha() { sha256sum "$work/server/skinvault/$1" | cut -d' ' -f1; }
 kept_sha() { sha256sum "$packs/$1" | cut -d' ' -f1; }
 dismiss_done_box() {
@@ -22,13 +28,13 @@ dismiss_done_box() {
 }
 no_leftovers() { ! compgen -G "$packs/*!BT*" >/dev/null; }
 
-# Packs of 6 MiB from a server that gives each connection 300 KB/s: about four seconds through
+# Packs of 6 MiB from a server that gives each connection 200 KB/s: about six seconds through
 # five connections, long enough to watch.
 make_prefix --large-packs 6
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export MAPSWITCH_PACK_HOST=127.0.0.1:$port
 server() { bash "$source_dir/scripts/pack-server.sh" "$@"; }
-server start "$work" "$port" 300k
+server start "$work" "$port" 200k
 trap 'server stop "$work"; cleanup' EXIT
 
 start_program
@@ -46,16 +52,16 @@ wait_until "the download window shows" 10 viewable "$DOWNLOAD_TITLE"
 wait_until "the main window hides" 10 hidden "$MAIN_TITLE"
 sleep 0.3
 shot 2_window_shown
-start_button
-sleep 1.6
-shot 3_during_transfer_a
-sleep 1.2
-shot 3_during_transfer_b
 moving_part "$artifacts/download_2_window_shown.png" "$work/before.png"
-moving_part "$artifacts/download_3_during_transfer_a.png" "$work/a.png"
-moving_part "$artifacts/download_3_during_transfer_b.png" "$work/b.png"
-differ "$work/before.png" "$work/a.png" || fail "the labels and bar did not change after the start"
-differ "$work/a.png" "$work/b.png" || fail "the labels and bar did not move during the transfer"
+start_button
+# The labels and the bar change once the transfer starts, and again while it goes on; the
+# screenshots are taken when they do, however loaded the machine is.
+wait_until "the labels and bar did not change after the start" 20 changed_from "$work/before.png"
+cp "$work/now.png" "$artifacts/download_3_during_transfer_a.png"
+cp "$work/now-part.png" "$work/a.png"
+wait_until "the labels and bar did not move during the transfer" 20 changed_from "$work/a.png"
+viewable "$DOWNLOAD_TITLE" || fail "the download ended before it could be watched"
+cp "$work/now.png" "$artifacts/download_3_during_transfer_b.png"
 wait_until "the completion box appears" 60 viewable "$DONE_TITLE"
 shot 4_completion_box
 hidden "$DOWNLOAD_TITLE" || fail "the download window is still shown with the completion box"
@@ -94,7 +100,6 @@ echo "closing the window during a download: passed"
 pack_button 267 3
 action_button
 wait_until "the download window shows a third time" 10 viewable "$DOWNLOAD_TITLE"
-moving_part "$artifacts/download_2_window_shown.png" "$work/idle.png"
 start_button
 sleep 1.5
 shot 8_before_failure
@@ -106,7 +111,7 @@ crop "$artifacts/download_8_before_failure.png" 75x20+225+100 "$work/state-runni
 crop "$artifacts/download_9_download_error.png" 75x20+225+100 "$work/state-error.png"
 differ "$work/state-running.png" "$work/state-error.png" || fail "the state text did not change on the failure"
 viewable "$DONE_TITLE" && fail "a failed download was reported as complete"
-server start "$work" "$port" 300k
+server start "$work" "$port" 200k
 start_button  # resumes from the kept files
 wait_until "the resumed download completes" 60 viewable "$DONE_TITLE"
 shot 10_resumed_complete
