@@ -17,7 +17,8 @@ void OnMainWindowCreated() {
   platform::files::create_directory(map_pack_folder());
   platform::shell::open(web::home_page(web::Host::Publisher));
 
-  std::string launcher = platform::registry::read_current_user_text("Software\\Tencent\\LOL\\QQlogin");
+  std::string launcher =
+      platform::registry::read_current_user_text("Software\\Tencent\\LOL\\QQlogin");
   if (launcher.empty()) {
     platform::ui::message_box("游戏都没有修改个屁！", "信息：");
     platform::ui::end_program(0);
@@ -27,7 +28,16 @@ void OnMainWindowCreated() {
   LauncherPath = launcher;
   ActionState = kActionBackup;
   SelectOfficialMap();
-  connect_main_window({[] { main_window().show(); }, [] { main_window().hide(); }, SelectOfficialMap});
+  connect_main_window({
+      .show = [] { main_window().show(); },
+      .hide = [] { main_window().hide(); },
+      .refresh_selection = SelectOfficialMap,
+      .engine = &AppEngine,
+      .task_spec = &AppTaskSpec,
+      .selected_pack_url = [] { return SelectedPackUrl; },
+      .selected_archive_name = [] { return SelectedArchiveName; },
+      .map_pack_folder = map_pack_folder,
+  });
   platform::ui::start_form(load_download_window());
 }
 

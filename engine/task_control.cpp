@@ -34,6 +34,13 @@ bool is_path_in_use(std::string_view path) {
   return false;
 }
 
+bool is_target_claimed(std::string_view path) {
+  for (int id = 1; id <= task_count(); ++id) {
+    if (runtime_of(id).State != kStateFree && locat_name_of(id) == path) return true;
+  }
+  return false;
+}
+
 bool pause_task(std::uint8_t id) {
   if (!is_task_valid(id)) return false;
   if (!is_task_running(id)) {

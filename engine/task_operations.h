@@ -12,15 +12,15 @@ namespace engine::operations {
 // Starting and resuming (engine/task_start.cpp).
 std::int32_t create_task(const DownloadTaskSpec& client_spec);
 void start_task(std::uint8_t id);
-std::int32_t resume_from_config(std::string_view target, std::uint8_t id,
-                                std::string_view address);
+std::int32_t resume_from_config(std::string_view target, std::uint8_t id, std::string_view address);
 
 // Pausing, continuing and stopping (engine/task_control.cpp).
 bool pause_task(std::uint8_t id);
 bool continue_task(std::uint8_t id);
 bool stop_task(std::uint8_t id);
 bool delete_task_files(std::uint8_t id);
-// Ends a pause whose workers have all left: the time so far, "下载被暂停", the resume file, release.
+// Ends a pause whose workers have all left: the time so far, "下载被暂停", the resume file,
+// release.
 void complete_pause(std::uint8_t id);
 
 // Reads (engine/task_control.cpp). is_task_valid reports an id outside the table.
@@ -28,5 +28,7 @@ bool is_task_valid(std::uint8_t id);
 bool is_task_running(std::uint8_t id);
 // Whether a task's LocatName is path + "!BT", that is, its run is past the size probe.
 bool is_path_in_use(std::string_view path);
+// Whether a task that is not free still runs under path itself, that is, before its size probe.
+bool is_target_claimed(std::string_view path);
 
 }  // namespace engine::operations

@@ -27,7 +27,7 @@ DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
   copy.ExtraHeaders = base::gbk::until_zero(spec.ExtraHeaders);
   if (web::gbk::trim_spaces(copy.DownUrl).empty()) copy.DownUrl = "/";
   constexpr std::uint8_t kDefaultThreads = 3, kMostThreads = 5;
-  copy.InitThreadCount = spec.InitThreadCount == 0 ? kDefaultThreads
+  copy.InitThreadCount = spec.InitThreadCount == 0             ? kDefaultThreads
                          : spec.InitThreadCount > kMostThreads ? kMostThreads
                                                                : spec.InitThreadCount;
   constexpr std::int32_t kSmallestBlock = 10240, kDefaultBlock = 20480;
@@ -63,7 +63,10 @@ std::int32_t create_task(const DownloadTaskSpec& client_spec) {
     NotifyState(kNoTaskId, kNotifyError, texts::kBadAddress);
     return -2;
   }
-  if (is_path_in_use(spec.LocatName)) {
+  // A task before its size probe still runs under the target's own name. A second task for the
+  // same file would share its temporary file, and whichever finished last would delete the file
+  // the other had just completed: a double click on a start button lost the download.
+  if (is_path_in_use(spec.LocatName) || is_target_claimed(spec.LocatName)) {
     NotifyState(kNoTaskId, kNotifyError, texts::kPathBusy);
     return -3;
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, lays out the demo (a game prefix, a run directory with two
-# packs, a local pack server) under demo/ and starts the program on it. Without a display the
-# program runs under Xvfb and a screenshot of its window is left in demo/.
+# packs, a local pack server) under demo/ and starts the program on it. Without a display it runs
+# the scripted tour of the real window under Xvfb instead (scripts/demo_tour.sh): back up,
+# download a pack through the download window, install it, restore; screenshots go to demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$root/demo
@@ -9,8 +10,9 @@ port=${MAPSWITCH_DEMO_PORT:-18089}
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" mapswitch
-/usr/bin/python3 "$root/scripts/make_demo.py" "$demo"
-bash "$root/scripts/pack-server.sh" start "$demo" "$port"
+# Packs of a few MiB from a server that paces each connection: a download lasts a few seconds.
+/usr/bin/python3 "$root/scripts/make_demo.py" "$demo" --large-packs 4
+bash "$root/scripts/pack-server.sh" start "$demo" "$port" 400k
 trap 'bash "$root/scripts/pack-server.sh" stop "$demo"' EXIT
 
 export WINEPREFIX=$demo/prefix
@@ -24,16 +26,5 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exit
 fi
 
-echo "No display here: running mapswitch under Xvfb and taking a screenshot instead."
-screenshot=$demo/screenshot.png
-bash "$root/scripts/with-display.sh" bash -c '
-  "$1/build/mapswitch" & program=$!
-  for _ in $(seq 100); do
-    xwininfo -name "换景坊  溪石社-荣誉出品" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 0.5
-  import -window root "$2"
-  kill $program
-' _ "$root" "$screenshot"
-echo "screenshot of the main window: $screenshot"
+echo "No display here: a scripted tour of the real window under Xvfb."
+bash "$root/scripts/demo_tour.sh" "$root/build/mapswitch" "$demo" "$MAPSWITCH_PACK_HOST"

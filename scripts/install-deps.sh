@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick python3 python3-xlib
   zip unzip 7zip nginx-light
   libcurl4-openssl-dev curl tinyproxy openssl
+  iproute2 ethtool aria2 axel  # the shaped-link download lab and its peers
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 

@@ -7,6 +7,8 @@
   <folder>/server   what the local pack server serves: skinvault/Map2.zip ... Map10.zip
 
 --no-launcher leaves the registry value out (the program then refuses to start).
+--large-packs MIB adds that many MiB of incompressible texture to every pack that is not already
+downloaded, so that a download through the window lasts long enough to be watched.
 """
 import argparse
 import io
@@ -65,7 +67,7 @@ def zip_bytes(entries):
     return buffer.getvalue()
 
 
-def make(folder, with_launcher):
+def make(folder, with_launcher, large_pack_mib=0):
     shutil.rmtree(folder, ignore_errors=True)
     prefix = os.path.join(folder, "prefix")
     game_root = os.path.join(prefix, "drive_c", *GAME)
@@ -82,6 +84,8 @@ def make(folder, with_launcher):
     for number, name in PACKS:
         entries = {"LEVELS/" + n: d for n, d in level_files(name).items()}
         entries["LEVELS/README-" + name + ".txt"] = f"{name} map pack\n".encode()
+        if large_pack_mib and name not in ALREADY_DOWNLOADED:
+            entries["LEVELS/Map1/Textures/全景.dds"] = random.Random(name).randbytes(large_pack_mib << 20)
         pack = zip_bytes(entries)
         write(os.path.join(folder, "server", "skinvault", f"Map{number}.zip"), pack)
         if name in ALREADY_DOWNLOADED:
@@ -93,5 +97,6 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder")
     parser.add_argument("--no-launcher", action="store_true")
+    parser.add_argument("--large-packs", type=int, default=0, metavar="MIB")
     args = parser.parse_args()
-    make(args.folder, not args.no_launcher)
+    make(args.folder, not args.no_launcher, args.large_packs)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The local pack server: nginx on 127.0.0.1 serving <folder>/server, the nine packs under
-# /skinvault/. Usage: pack-server.sh start <folder> <port> | stop <folder>
+# /skinvault/. Usage: pack-server.sh start <folder> <port> [rate per connection, e.g. 500k] |
+# stop <folder>
 set -euo pipefail
 command=$1 folder=$(cd "$2" && pwd)
 state=$folder/nginx
@@ -25,12 +26,19 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $folder/server;
+    $( [ -n "${4:-}" ] && echo "limit_rate $4;" )
   }
 }
 CONF
     nginx -c "$state/nginx.conf" -p "$state" -e "$state/error.log"
     ;;
   stop)
-    [ -f "$state/nginx.pid" ] && kill "$(cat "$state/nginx.pid")" 2>/dev/null || true
+    if [ -f "$state/nginx.pid" ]; then
+      pid=$(cat "$state/nginx.pid")
+      kill "$pid" 2>/dev/null || true
+      # A start right after a stop needs the port free again.
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      rm -f "$state/nginx.pid"
+    fi
     ;;
 esac

@@ -63,12 +63,12 @@ TEST_F(EngineTest, AddressCheck) {
     std::int32_t result;
   };
   const Case cases[] = {
-      {"http://ab", -2},             // 9 characters
-      {"http://a.b", 1},             // 10 characters
-      {"http://a.b//c.zip", -2},     // a second "//" behind the scheme's
-      {"ftp://a//b.zip", -2},        // "//" starting at character 8
-      {"http:a//bcde.zip", 1},       // "//" starting at character 7 is the scheme's place
-      {"https://a.b/c.zip", 1},      // https with no further "//"
+      {"http://ab", -2},          // 9 characters
+      {"http://a.b", 1},          // 10 characters
+      {"http://a.b//c.zip", -2},  // a second "//" behind the scheme's
+      {"ftp://a//b.zip", -2},     // "//" starting at character 8
+      {"http:a//bcde.zip", 1},    // "//" starting at character 7 is the scheme's place
+      {"https://a.b/c.zip", 1},   // https with no further "//"
       {"https://a.b/c//d.zip", -2},
   };
   Initialise();
@@ -89,7 +89,12 @@ TEST_F(EngineTest, AddressCheck) {
 TEST_F(EngineTest, PathIsBusyOnlyOnceItsTaskIsPastTheSizeProbe) {
   Initialise();
   ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip")), 1);
-  EXPECT_EQ(engine_.CreateTask(SpecFor("a.zip")), 2);  // task 1 is still probing
+  EXPECT_FALSE(engine_.IsPathInUse(WindowsPath("a.zip")));  // task 1 is still probing
+  // Yet a second task for the file is refused: the two runs would share one temporary file.
+  ClearEvents();
+  EXPECT_EQ(engine_.CreateTask(SpecFor("a.zip")), -3);
+  EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{{255, 98, "", "此任务正在下载中"}}));
+  EXPECT_EQ(engine_.GetTaskCount(), 1);
   engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
   ClearEvents();
   EXPECT_TRUE(engine_.IsPathInUse(WindowsPath("a.zip")));

@@ -94,6 +94,17 @@ wait_for_exit() {
   fail "the program did not end"
 }
 
+# viewable <title>: whether a window of that title is mapped.
+viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# wait_until <what> <seconds> <condition...>: polls the condition; fails with what when time is up.
+wait_until() {
+  local what=$1 tenths=$(($2 * 10))
+  shift 2
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  fail "$what"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The shortest time the window's download run can take on a link, and the same for a tool without
+its two costs: the run probes the size first, starts worker 1, and only after worker 1's request is
+accepted starts workers 2..n, 200 ms apart, each with an equal, fixed segment. A tool that opens
+all its connections at once and hands out work as connections free up pays neither.
+
+Both bounds are fluid: connections share the link equally, none gets more than its own limit (the
+server's per-connection cap, or for a loss-based congestion control on a lossy link the Mathis
+rate MSS/RTT * sqrt(3/2)/sqrt(p)), and slow start is free. Real transfers can only be slower.
+
+Usage: design_bound.py SIZE_BYTES RATE_MBIT RTT_MS LOSS_PERCENT CONGESTION CAP_BYTES_PER_S
+Prints: the design's bound and the ideal bound for five connections, in seconds.
+"""
+import math
+import sys
+
+MSS = 1448
+STAGGER = 0.2
+WORKERS = 5  # files over 2000 KiB keep the five workers the window asks for
+
+
+def connection_limit(rate, rtt, loss, congestion, cap):
+    limit = rate
+    if cap > 0:
+        limit = min(limit, cap)
+    if loss > 0 and congestion != "bbr":
+        limit = min(limit, MSS / rtt * math.sqrt(1.5) / math.sqrt(loss))
+    return limit
+
+
+def fluid_finish(starts, sizes, rate, limit):
+    """When the last of the transfers ends; transfer i may begin at starts[i]."""
+    left = list(sizes)
+    now = min(starts)
+    while any(b > 0 for b in left):
+        active = [i for i, b in enumerate(left) if b > 0 and starts[i] <= now + 1e-12]
+        if not active:
+            now = min(starts[i] for i, b in enumerate(left) if b > 0)
+            continue
+        share = min(limit, rate / len(active))
+        # The next event: a transfer ends or another one begins.
+        step = min(left[i] / share for i in active)
+        pending = [starts[i] - now for i, b in enumerate(left) if b > 0 and starts[i] > now + 1e-12]
+        if pending:
+            step = min(step, min(pending))
+        for i in active:
+            left[i] = max(0.0, left[i] - share * step)
+        now += step
+    return now
+
+
+def main():
+    size, rate_mbit, rtt_ms, loss_percent, congestion, cap = sys.argv[1:7]
+    size, rate, rtt = int(size), float(rate_mbit) * 1e6 / 8, float(rtt_ms) / 1000
+    loss, cap = float(loss_percent) / 100, float(cap)
+    limit = connection_limit(rate, rtt, loss, congestion, cap)
+
+    # The size probe (connect, request) and worker 1's connect and request before its data;
+    # workers 2..n are started one after another from then on and need their own two round trips.
+    first_data = 4 * rtt
+    starts = [first_data] + [first_data + STAGGER * k + 2 * rtt for k in range(WORKERS - 1)]
+    segment = size // WORKERS
+    sizes = [segment] * (WORKERS - 1) + [size - segment * (WORKERS - 1)]
+    design = fluid_finish(starts, sizes, rate, limit)
+
+    ideal = 2 * rtt + size / min(rate, WORKERS * limit)
+    print(f"{design:.2f} {ideal:.2f}")
+
+
+if __name__ == "__main__":
+    main()
