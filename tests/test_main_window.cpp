@@ -17,7 +17,7 @@ namespace {
 using test_support::MainWindowTest;
 
 TEST_F(MainWindowTest, WithoutTheRegistryValueTheProgramSaysSoAndEndsWithZero) {
-  start_program();
+  StartProgram();
   ASSERT_EQ(platform::ui::recorded_message_boxes().size(), 1u);
   EXPECT_EQ(platform::ui::recorded_message_boxes()[0].text, "游戏都没有修改个屁！");
   EXPECT_EQ(platform::ui::recorded_message_boxes()[0].caption, "信息：");
@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, StartUpShowsTheLauncherPathAndTheOfficialMap) {
   for (int start = 1; start <= 2; ++start) {  // the second start finds the folder present
     SCOPED_TRACE(start);
     platform::ui::reset_model_runtime();
-    start_program();
+    StartProgram();
     EXPECT_TRUE(std::filesystem::is_directory(prefix_.map_pack_folder()));
     EXPECT_TRUE(platform::ui::recorded_message_boxes().empty());
     EXPECT_EQ(main_window().control("状态条1").part(0), "提示信息：");
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, StartUpOpensThePublishersPageAsAnHttpAddress) {
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
   ::setenv("MAPSWITCH_PUBLISHER_HOST", "127.0.0.1:18089", 1);
-  start_program();
+  StartProgram();
   ::unsetenv("MAPSWITCH_PUBLISHER_HOST");
   // The opener runs detached: nothing waits for it.
   for (int tries = 0; tries < 500 && !std::filesystem::exists(opened); ++tries) {
@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, StartUpOpensThePublishersPageAsAnHttpAddress) {
 
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsWithZeroAndFreesTheGlobals) {
   prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
-  start_program();
+  StartProgram();
   main_window().click("按钮1");  // disabled: nothing changes
   EXPECT_TRUE(main_window().request_close());
   EXPECT_EQ(platform::ui::recorded_exit_code(), 0);
@@ -104,7 +104,7 @@ TEST_P(Selection, ShowsTheChoiceAndSetsTheAction) {
     bool folder = file.starts_with("dir:");
     PutInMapPackFolder(folder ? file.substr(4) : file, folder);
   }
-  start_program();
+  StartProgram();
   for (const char* button : c.clicks) main_window().click(button);
 
   EXPECT_EQ(main_window().control("标签6").caption(), c.map_name);
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, DeletingAPackShowsItAsNotDownloadedOnTheNextChoice) {
   prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
   PutInMapPackFolder("默认地图备份.zip");
   PutInMapPackFolder("AREA91.zip");
-  start_program();
+  StartProgram();
   main_window().click("按钮5");
   EXPECT_EQ(main_window().control("按钮11").caption(), "一键修改");
   RemoveFromMapPackFolder("AREA91.zip");
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, DeletingAPackShowsItAsNotDownloadedOnTheNextChoice) {
 TEST_F(MainWindowTest, TheDownloadActionSwapsTheWindowsAndClosingTheDownloadWindowSwapsBack) {
   prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
   PutInMapPackFolder("默认地图备份.zip");
-  start_program();
+  StartProgram();
   main_window().click("按钮3");
   ASSERT_EQ(main_window().control("按钮11").caption(), "一键下载");
   main_window().click("按钮11");
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, EveryPackButtonSelectsItsOwnEntry) {
   ::setenv("MAPSWITCH_PACK_HOST", "127.0.0.1:8089", 1);
   prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
   PutInMapPackFolder("默认地图备份.zip");
-  start_program();
+  StartProgram();
   for (const MapEntry& entry : map_catalogue()) {
     if (&entry == &official_map_entry()) continue;
     main_window().click(entry.button);

@@ -286,7 +286,7 @@ class SkinStartUp : public MainWindowTest {
   }
   void restart() {
     platform::ui::reset_model_runtime();
-    start_program();
+    StartProgram();
   }
   // The fatal end: the message naming the library and its function, -1, and the globals left
   // alone (the shutdown routine would have cleared them).
@@ -304,7 +304,7 @@ class SkinStartUp : public MainWindowTest {
 };
 
 TEST_F(SkinStartUp, FirstStartWritesTheHiddenLibraryByteForByte) {
-  start_program();
+  StartProgram();
   expect_started();
   ASSERT_TRUE(fs::is_regular_file(library()));
   std::string written = read_host_file(library());
@@ -328,7 +328,7 @@ TEST_F(SkinStartUp, FirstStartWritesTheHiddenLibraryByteForByte) {
 }
 
 TEST_F(SkinStartUp, LaterStartsLeaveThePresentLibraryAloneAndWriteItAgainWhenDeleted) {
-  start_program();
+  StartProgram();
   // An old time stamp shows any rewrite, however fast the machine.
   auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
   fs::last_write_time(library(), old_time);
@@ -353,7 +353,7 @@ TEST_F(SkinStartUp, AnExistingLibraryIsUsedWhateverItsContents) {
   // Another build of the library: the same image with bytes after it still loads.
   std::string other = std::string(payloads::kSkinLibrary) + std::string(4096, '\x5a');
   write_host_file(library(), other);
-  start_program();
+  StartProgram();
   expect_started();
   EXPECT_EQ(read_host_file(library()), other);
 }
@@ -395,7 +395,7 @@ TEST_F(SkinStartUp, AForeignFileUnderTheLibrarysNameEndsTheProgramWithMinusOne) 
     fs::remove_all(prefix_.map_pack_folder());
     write_host_file(library(), c.bytes);
     SelectedArchiveName = "kept by the missing shutdown";
-    start_program();
+    StartProgram();
     expect_fatal_end();
     EXPECT_EQ(read_host_file(library()), c.bytes) << "the file was replaced";
   }
@@ -408,7 +408,7 @@ TEST_F(SkinStartUp, AReadOnlyRunDirectoryStartsWithoutTheLibraryAndEndsWithTheMe
                                                fs::perms::others_read | fs::perms::others_exec);
   auto start_and_check = [&] {
     SelectedArchiveName = "kept by the missing shutdown";
-    start_program();
+    StartProgram();
     expect_fatal_end();
     EXPECT_FALSE(fs::exists(library()));
     SelectedArchiveName.clear();

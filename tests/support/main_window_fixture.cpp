@@ -24,7 +24,7 @@ void MainWindowTest::TearDown() {
   platform::ui::reset_model_runtime();
 }
 
-void MainWindowTest::start_program() { ::start_program(); }
+void MainWindowTest::StartProgram() { ::start_program(); }
 
 void MainWindowTest::PutInMapPackFolder(const std::string& name, bool folder) {
   std::filesystem::create_directories(prefix_.map_pack_folder());

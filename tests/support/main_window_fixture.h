@@ -16,7 +16,7 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override;
 
   // Runs the program's start-up as the entry point does.
-  void start_program();
+  void StartProgram();
   // A file (or, with folder = true, a folder) in the map pack folder; names are GBK.
   void PutInMapPackFolder(const std::string& name, bool folder = false);
   void RemoveFromMapPackFolder(const std::string& name);
