@@ -25,6 +25,7 @@
 #include "platform/skin/skin.h"
 #include "platform/skin/skin_format.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/build_folder.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
@@ -310,10 +311,7 @@ TEST_F(SkinStartUp, FirstStartWritesTheHiddenLibraryByteForByte) {
   std::string written = read_host_file(library());
   EXPECT_EQ(written, std::string(payloads::kSkinLibrary));
   // The embedded image is the library the build made.
-  const char* build = std::getenv("MAPSWITCH_BUILD_DIR");
-  if (build) {
-    EXPECT_EQ(written, read_host_file(fs::path(build) / "skin" / "SkinH_EL.dll"));
-  }
+  EXPECT_EQ(written, read_host_file(test_support::build_folder() / "skin" / "SkinH_EL.dll"));
   EXPECT_EQ((fs::status(library()).permissions() & (fs::perms::group_write | fs::perms::others_write)),
             fs::perms::none);
   if (!file_system_keeps_attributes(prefix_.run_directory())) {
