@@ -3,40 +3,23 @@
 # soak script runs more). Serves the file with nginx on 127.0.0.1 on a free port.
 set -euo pipefail
 downloader=${MAPSWITCH_BUILD_DIR:?}/mapswitch-dl
+pack_server=$(cd "$(dirname "$0")/../.." && pwd)/scripts/pack-server.sh
 rounds=${KILL_ROUNDS:-30}
 work=$(mktemp -d /tmp/mapswitch-kill-XXXXXX)
-nginx_pid=
+server_started=
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  [ -n "$server_started" ] && bash "$pack_server" stop "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/www" "$work/out"
-head -c $((32 * 1024 * 1024 + 3)) /dev/urandom > "$work/www/pack.zip"
-expected=$(sha256sum < "$work/www/pack.zip" | cut -c1-64)
-cat > "$work/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $work/nginx.pid;
-error_log $work/error.log;
-$( [ "$(id -u)" = 0 ] && echo "user root;" )
-events {}
-http {
-  access_log off;
-  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
-  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
-  # About 2 s a download, so that kills land while resume files are being kept.
-  server { listen 127.0.0.1:$port; root $work/www; limit_rate 3m; }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" -e "$work/error.log" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.05
-done
+mkdir -p "$work/server" "$work/out"
+head -c $((32 * 1024 * 1024 + 3)) /dev/urandom > "$work/server/pack.zip"
+expected=$(sha256sum < "$work/server/pack.zip" | cut -c1-64)
+# About 2 s a download, so that kills land while resume files are being kept.
+bash "$pack_server" start "$work" "$port" 3m
+server_started=1
 
 url=http://127.0.0.1:$port/pack.zip
 target=$work/out/pack.zip

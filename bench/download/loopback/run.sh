@@ -8,40 +8,21 @@ source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 work=${1:-/tmp/mapswitch-download-bench}
 build=$source_dir/build-bench
 rounds=${ROUNDS:-5}
-mkdir -p "$work/www" "$work/out"
+mkdir -p "$work/server" "$work/out"
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target mapswitch-dl >/dev/null
 
 size=$((256 * 1024 * 1024))
-file=$work/www/pack.bin
+file=$work/server/pack.bin
 if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" != "$size" ]; then
   head -c "$size" /dev/urandom >"$file"
 fi
 expected=$(sha256sum <"$file" | cut -c1-64)
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $work/nginx.pid;
-error_log $work/error.log;
-$( [ "$(id -u)" = 0 ] && echo "user root;" )
-events {}
-http {
-  access_log off;
-  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
-  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
-  server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" -e "$work/error.log" &
-nginx_pid=$!
-trap 'kill $nginx_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.05
-done
+bash "$source_dir/scripts/pack-server.sh" start "$work" "$port"
+trap 'bash "$source_dir/scripts/pack-server.sh" stop "$work"' EXIT
 url=http://127.0.0.1:$port/pack.bin
 cat "$file" >/dev/null  # every tool reads the file from the page cache
 
