@@ -1,7 +1,5 @@
 // mapswitch-dl [options] URL FILE: downloads URL into FILE with the program's own engine. Ctrl-C
 // pauses (the resume file is kept) and running the same command again resumes.
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "engine/notify.h"
 #include "engine/task_table.h"
 #include "platform/codepage/codepage.h"
+#include "platform/console/console.h"
 #include "platform/files/files.h"
 #include "platform/ui/runtime.h"
 
@@ -103,7 +102,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapswitch-dl: %s\n%s", error.c_str(), cli::kUsage);
     return kUsage;
   }
-  cli::ProgressReport progress_report(options->quiet, ::isatty(STDERR_FILENO) == 1);
+  cli::ProgressReport progress_report(options->quiet, platform::console::error_stream_is_terminal());
   report = &progress_report;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
