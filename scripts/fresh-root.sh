@@ -23,8 +23,11 @@ build_base() {
     { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null; }
   local codename mirror partial="$base.partial"
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  # The mirror this machine's apt already uses for the release's main component.
-  mirror=$(apt-cache policy | awk -v s="$codename/main" '$3 == s {print $2; exit}')
+  # The mirror this machine's apt already uses for the release's main component; a machine whose
+  # package lists were never fetched names none until they are.
+  find_mirror() { apt-cache policy | awk -v s="$codename/main" '$3 == s && !found {print $2; found = 1}'; }
+  mirror=$(find_mirror)
+  [ -n "$mirror" ] || { apt-get update -qq && mirror=$(find_mirror); }
   [ -n "$mirror" ] || { echo "fresh-root: no Debian mirror for $codename/main in apt's sources" >&2; exit 2; }
   echo "fresh-root: building a minimal Debian $codename root in $base (once)"
   rm -rf --one-file-system "$partial"
