@@ -2,8 +2,9 @@
 // file's cipher, escaped web texts).
 #pragma once
 #include <optional>
-#include <type_traits>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace base {
 
@@ -26,6 +27,18 @@ constexpr std::optional<unsigned> hex_value(std::basic_string_view<Char> digits)
     value = value * 16 + *digit;
   }
   return value;
+}
+
+// Bytes as lower-case hex digits, two per byte (digests).
+inline std::string lower_hex(std::basic_string_view<unsigned char> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
 }
 
 }  // namespace base

@@ -5,8 +5,9 @@
 
 namespace platform::codepage {
 
-// The GBK text with its traditional Chinese characters (and phrases) turned into simplified ones,
-// by OpenCC's "t2s" tables. The text comes back unchanged when those tables cannot be loaded.
+// The GBK text with its traditional Chinese characters turned into simplified ones: on Linux by
+// OpenCC's "t2s" tables (phrases too), on Windows by the system's LCMAP_SIMPLIFIED_CHINESE. The
+// text comes back unchanged when the conversion is not available.
 std::string traditional_to_simplified(std::string_view gbk);
 
 }  // namespace platform::codepage

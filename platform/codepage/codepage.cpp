@@ -1,7 +1,7 @@
 #include "platform/codepage/codepage.h"
 
 #include "base/gbk_bytes.h"
-#include "platform/codepage/iconv_conversion.h"
+#include "platform/codepage/conversion.h"
 
 namespace platform::codepage {
 namespace {
@@ -21,7 +21,7 @@ std::size_t utf8_char_length(std::string_view rest) {
 
 // glibc's CP936 maps 0x80 to the euro sign as Windows does.
 std::string gbk_to_utf8(std::string_view gbk) {
-  return iconv_convert("UTF-8", "CP936", gbk,
+  return convert_code_page("UTF-8", "CP936", gbk,
                        OnUnconvertible::replace("\xEF\xBF\xBD", gbk_char_length));
 }
 
@@ -52,7 +52,7 @@ MappedUtf8 gbk_to_utf8_mapped(std::string_view gbk) {
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
-  return iconv_convert("CP936", "UTF-8", utf8, OnUnconvertible::replace("?", utf8_char_length));
+  return convert_code_page("CP936", "UTF-8", utf8, OnUnconvertible::replace("?", utf8_char_length));
 }
 
 bool is_valid_utf8(std::string_view bytes) {

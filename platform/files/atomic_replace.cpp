@@ -1,11 +1,10 @@
 #include "platform/files/atomic_replace.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
 
+#include "platform/files/host_paths.h"
 #include "platform/files/temporary_file.h"
 
 namespace platform::files {
@@ -13,8 +12,8 @@ namespace {
 
 std::string canonical_key(const std::string& host_path) {
   std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(host_path, error);
-  return error ? host_path : canonical.string();
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path_of_utf8(host_path), error);
+  return error ? host_path : utf8_of(canonical);
 }
 
 }  // namespace
@@ -31,11 +30,10 @@ std::mutex& write_lock_for(const std::string& host_path) {
 }
 
 bool replace_file_atomically(const std::string& host_path, std::string_view bytes) {
-  const std::filesystem::path target(host_path);
+  const std::filesystem::path target = path_of_utf8(host_path);
   TemporaryFile temporary(target.parent_path().empty() ? "." : target.parent_path());
   if (!temporary.created()) return false;
-  struct stat old_file {};
-  if (::stat(host_path.c_str(), &old_file) == 0) ::fchmod(temporary.fd(), old_file.st_mode & 07777);
+  temporary.take_permissions_of(target);
   if (!temporary.write_all(bytes) || !temporary.finish(true) || !temporary.commit(target)) {
     return false;
   }

@@ -1,8 +1,9 @@
 // Files and folders addressed by Windows-style GBK paths ("C:\游戏\Game", "地图包\a.zip").
 //
-// Paths map onto a Wine-style prefix ($WINEPREFIX, default ~/.wine): drive X: is
-// <prefix>/dosdevices/x: when that link exists, else C: is <prefix>/drive_c and Z: is "/". A path
-// without a drive is relative to the current directory; "\" and "/" both separate.
+// On Linux paths map onto a Wine-style prefix ($WINEPREFIX, default ~/.wine): drive X: is
+// <prefix>/dosdevices/x: when that link exists, else C: is <prefix>/drive_c and Z: is "/". On
+// Windows they are the system's own paths. A path without a drive is relative to the current
+// directory; "\" and "/" both separate.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,16 +11,18 @@
 
 namespace platform::files {
 
-// The prefix's host folder: $WINEPREFIX, else ~/.wine.
+// The prefix's host folder: $WINEPREFIX, else ~/.wine. Empty on Windows, which has no prefix.
 std::string wine_prefix();
 
-// The host (UTF-8, POSIX) path that a Windows-style GBK path names.
+// The host path (UTF-8) that a Windows-style GBK path names: a POSIX path on Linux, the same
+// path in UTF-8 on Windows.
 std::string host_path(std::string_view windows_path);
 
-// The Windows-style GBK path of a host path: under Z: unless it lies in a mapped drive's folder.
+// The Windows-style GBK path of a host path: on Linux under Z: unless it lies in a mapped
+// drive's folder; on Windows the same path with backslashes.
 std::string windows_path(std::string_view host_path);
 
-// Folder of the program file as "Z:\..." without a trailing backslash.
+// Folder of the program file ("Z:\..." on Linux) without a trailing backslash.
 std::string run_directory();
 // Tests and the demo place the program's files elsewhere; empty restores the default.
 void override_run_directory(std::string_view host_dir);
@@ -40,8 +43,9 @@ struct Attributes {
   bool hidden = false;
   bool archive = false;
 };
-// Read-only maps to the file mode; hidden and archive to the user.DOSATTRIB extended attribute
-// where the file system keeps one. Failures are ignored, as callers never examine them.
+// On Linux read-only maps to the file mode, hidden and archive to the user.DOSATTRIB extended
+// attribute where the file system keeps one; on Windows they are the file's own attributes.
+// Failures are ignored, as callers never examine them.
 void set_attributes(std::string_view path, const Attributes& attributes);
 Attributes attributes(std::string_view path);
 

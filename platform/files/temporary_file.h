@@ -34,9 +34,12 @@ class TemporaryFile {
 
   bool created() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
-  int fd() const { return fd_; }  // -1 once closed
+  int fd() const { return fd_; }  // -1 once closed; the C runtime's descriptor on Windows
 
   bool write_all(std::string_view bytes) { return files::write_all(fd_, bytes); }
+  // Gives the open file the permissions of an existing file (nothing when there is none, and
+  // nothing on Windows, whose files inherit their folder's).
+  void take_permissions_of(const std::filesystem::path& file);
   // Flushes to disk when sync is set, gives the file its modification time (when known) and
   // closes it.
   bool finish(bool sync, std::optional<std::time_t> modified = std::nullopt);

@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "platform/codepage/codepage.h"
-#include "platform/ui/fltk_backend.h"
+#include "platform/ui/view_backend.h"
+#include "platform/ui/wait_resolution.h"
 
 namespace platform::ui {
 namespace {
@@ -75,7 +76,7 @@ void serve_posts() {
     std::lock_guard lock(rt.mutex);
     more = !rt.posts.empty();
   }
-  if (more && using_fltk()) fltk::wake(serve_posts);
+  if (more && using_fltk()) view::wake(serve_posts);
 }
 
 std::optional<Clock::time_point> next_due() {
@@ -94,7 +95,7 @@ void arm_fltk_timer() {
   if (!using_fltk()) return;
   auto due = next_due();
   double seconds = due ? std::chrono::duration<double>(*due - Clock::now()).count() : -1;
-  fltk::arm_timer(due ? std::max(seconds, 0.0) : -1, serve_due_timers);
+  view::arm_timer(due ? std::max(seconds, 0.0) : -1, serve_due_timers);
 }
 
 void serve_due_timers() {
@@ -129,17 +130,18 @@ void init_runtime(Backend backend) {
   Runtime& rt = runtime();
   rt.backend = backend;
   rt.ui_thread = std::this_thread::get_id();
-  if (backend == Backend::Fltk) fltk::init();
+  request_fine_wait_resolution();
+  if (backend == Backend::Fltk) view::init();
 }
 
 Backend backend() { return runtime().backend; }
 
-bool display_available() { return fltk::display_available(); }
+bool display_available() { return view::display_available(); }
 
 Form& load_form(const FormSpec& spec) {
   Runtime& rt = runtime();
   auto form = std::make_unique<Form>(spec);
-  if (using_fltk()) form->attach_view(fltk::make_view(*form));
+  if (using_fltk()) form->attach_view(view::make_view(*form));
   Form& loaded = *form;
   std::lock_guard lock(rt.mutex);
   rt.forms.push_back(std::move(form));
@@ -164,14 +166,14 @@ void post_to_ui(std::function<void()> fn) {
   }
   // FLTK's own wake-up queue is small: one pending wake-up serves any number of posts.
   if (using_fltk()) {
-    if (was_empty) fltk::wake(serve_posts);
+    if (was_empty) view::wake(serve_posts);
   } else {
     rt.posted.notify_all();
   }
 }
 
 void process_pending_events() {
-  if (using_fltk()) fltk::check();
+  if (using_fltk()) view::check();
   serve_posts();
   serve_due_timers();
 }
@@ -183,7 +185,7 @@ void wait_for_events(int max_ms) {
   if (using_fltk()) {
     // Posts and timers reach FLTK through wake() and arm_timer(), so they are served inside
     // Fl::wait, also while a message box runs its own loop.
-    fltk::wait(std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count()));
+    view::wait(std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count()));
     return;
   }
   {
@@ -226,7 +228,7 @@ bool kill_timer(WindowHandle window, int id) {
 
 void message_box(std::string_view text_gbk, std::string_view caption_gbk) {
   if (using_fltk()) {
-    fltk::message_box(codepage::gbk_to_utf8(text_gbk), codepage::gbk_to_utf8(caption_gbk));
+    view::message_box(codepage::gbk_to_utf8(text_gbk), codepage::gbk_to_utf8(caption_gbk));
     return;
   }
   Runtime& rt = runtime();
@@ -235,7 +237,7 @@ void message_box(std::string_view text_gbk, std::string_view caption_gbk) {
 }
 
 void flush_display() {
-  if (using_fltk()) fltk::flush();
+  if (using_fltk()) view::flush();
 }
 
 void register_shutdown(std::function<void()> routine) {

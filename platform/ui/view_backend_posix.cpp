@@ -1,4 +1,4 @@
-#include "platform/ui/fltk_backend.h"
+#include "platform/ui/view_backend.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Image.H>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace platform::ui::fltk {
+namespace platform::ui::view {
 namespace {
 
 void (*armed_timer)() = nullptr;
@@ -68,4 +68,4 @@ void message_box(std::string_view text_utf8, std::string_view caption_utf8) {
   fl_message("%s", std::string(text_utf8).c_str());
 }
 
-}  // namespace platform::ui::fltk
+}  // namespace platform::ui::view

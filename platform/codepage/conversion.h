@@ -1,4 +1,6 @@
-// One conversion loop over iconv for every code-page routine of this folder.
+// One conversion routine for every code-page routine of this folder: iconv on Linux, the
+// system's MultiByteToWideChar/WideCharToMultiByte on Windows. Code pages are named "UTF-8",
+// "CP936" and "CP950".
 #pragma once
 #include <cstddef>
 #include <string>
@@ -21,8 +23,8 @@ struct OnUnconvertible {
   Skip skip;  // one byte when null
 };
 
-// "" when iconv knows neither code page.
-std::string iconv_convert(const char* to, const char* from, std::string_view input,
-                          const OnUnconvertible& on_unconvertible);
+// "" when the system knows either code page not.
+std::string convert_code_page(const char* to, const char* from, std::string_view input,
+                              const OnUnconvertible& on_unconvertible);
 
 }  // namespace platform::codepage

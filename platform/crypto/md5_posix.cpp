@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "base/hex_digits.h"
+
 namespace platform::crypto {
 
 std::string md5_hex(std::string_view bytes) {
@@ -16,13 +18,7 @@ std::string md5_hex(std::string_view bytes) {
       EVP_DigestFinal_ex(context.get(), digest, &digest_size) != 1) {
     return {};
   }
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < digest_size; ++i) {
-    hex += hex_digits[digest[i] >> 4];
-    hex += hex_digits[digest[i] & 0x0F];
-  }
-  return hex;
+  return base::lower_hex({digest, digest_size});
 }
 
 }  // namespace platform::crypto

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/codepage/codepage.h"
-#include "platform/ui/fltk_backend.h"
+#include "platform/ui/view_backend.h"
 
-namespace platform::ui::fltk {
+namespace platform::ui::view {
 namespace {
 
 constexpr int kCaptionSize = 12;
@@ -212,4 +212,4 @@ class View : public FormView {
 
 std::unique_ptr<FormView> make_view(Form& form) { return std::make_unique<View>(form); }
 
-}  // namespace platform::ui::fltk
+}  // namespace platform::ui::view

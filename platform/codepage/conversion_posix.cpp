@@ -1,4 +1,4 @@
-#include "platform/codepage/iconv_conversion.h"
+#include "platform/codepage/conversion.h"
 
 #include <iconv.h>
 
@@ -9,8 +9,8 @@
 
 namespace platform::codepage {
 
-std::string iconv_convert(const char* to, const char* from, std::string_view input,
-                          const OnUnconvertible& on_unconvertible) {
+std::string convert_code_page(const char* to, const char* from, std::string_view input,
+                              const OnUnconvertible& on_unconvertible) {
   using Handle = std::unique_ptr<std::remove_pointer_t<iconv_t>, int (*)(iconv_t)>;
   iconv_t opened = iconv_open(to, from);
   if (opened == reinterpret_cast<iconv_t>(-1)) return {};

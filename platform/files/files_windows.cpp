@@ -1,0 +1,77 @@
+#include "platform/files/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/wide_windows.h"
+#include "platform/files/host_paths.h"
+
+namespace platform::files {
+namespace {
+
+// The system reads the core's Windows-style paths as they are, through the W functions.
+std::wstring wide(std::string_view windows_path) {
+  return codepage::to_wide(windows_path.substr(0, windows_path.find('\0')));
+}
+
+}  // namespace
+
+// There is no prefix: drives are the system's own.
+std::string wine_prefix() { return ""; }
+
+std::string executable_folder() {
+  std::wstring module(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (length == 0) return utf8_of(std::filesystem::current_path());
+    if (length < module.size()) {
+      module.resize(length);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  return utf8_of(std::filesystem::path(module).parent_path());
+}
+
+std::string host_path(std::string_view windows_path) {
+  return codepage::gbk_to_utf8(windows_path.substr(0, windows_path.find('\0')));
+}
+
+std::string windows_path(std::string_view host_path) {
+  std::string path(host_path);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  // A drive's root keeps its backslash ("C:\"), as the system writes it.
+  while (path.size() > 1 && path.back() == '\\' && !(path.size() == 3 && path[1] == ':')) {
+    path.pop_back();
+  }
+  return codepage::utf8_to_gbk(path);
+}
+
+bool delete_file(std::string_view path) { return ::DeleteFileW(wide(path).c_str()) != 0; }
+
+bool rename_file(std::string_view from, std::string_view to) {
+  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void set_attributes(std::string_view path, const Attributes& attributes) {
+  const std::wstring file = wide(path);
+  const DWORD old = ::GetFileAttributesW(file.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES) return;
+  constexpr DWORD kOurs = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  DWORD bits = (old & ~kOurs & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+               (attributes.read_only ? FILE_ATTRIBUTE_READONLY : 0) |
+               (attributes.hidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+               (attributes.archive ? FILE_ATTRIBUTE_ARCHIVE : 0);
+  ::SetFileAttributesW(file.c_str(), bits ? bits : FILE_ATTRIBUTE_NORMAL);
+}
+
+Attributes attributes(std::string_view path) {
+  const DWORD bits = ::GetFileAttributesW(wide(path).c_str());
+  if (bits == INVALID_FILE_ATTRIBUTES) return {};
+  return {(bits & FILE_ATTRIBUTE_READONLY) != 0, (bits & FILE_ATTRIBUTE_HIDDEN) != 0,
+          (bits & FILE_ATTRIBUTE_ARCHIVE) != 0};
+}
+
+}  // namespace platform::files

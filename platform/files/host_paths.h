@@ -1,0 +1,25 @@
+// Host paths as the system's path objects. Internal to platform/.
+//
+// A host path is kept as UTF-8 text everywhere in platform/. std::filesystem::path reads a narrow
+// text in the system's own code page on Windows (the ANSI one), so every conversion between the
+// two goes through these.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+inline std::filesystem::path path_of_utf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The folder of the program file, as a host path.
+std::string executable_folder();
+
+}  // namespace platform::files
