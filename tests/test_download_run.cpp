@@ -182,8 +182,21 @@ TEST(TaskFile, WritesThatFailAreReported) {
 
 // ---- Whole downloads ----------------------------------------------------------------------------
 
-std::string sha256_of(const std::filesystem::path& path) {
-  return test_support::run_command("sha256sum '" + path.string() + "' | cut -c1-64");
+// Compared piece by piece in the test itself, so that it needs no outside tool on either system
+// and no memory for a 300 MB file.
+bool same_content(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::string piece_a(1 << 20, '\0'), piece_b(1 << 20, '\0');
+  for (;;) {
+    first.read(piece_a.data(), static_cast<std::streamsize>(piece_a.size()));
+    second.read(piece_b.data(), static_cast<std::streamsize>(piece_b.size()));
+    if (first.gcount() != second.gcount() ||
+        piece_a.compare(0, first.gcount(), piece_b, 0, second.gcount()) != 0) {
+      return false;
+    }
+    if (first.gcount() == 0) return true;
+  }
 }
 
 void write_random_file(const std::filesystem::path& path, std::size_t size, unsigned seed) {
@@ -275,7 +288,7 @@ TEST_F(DownloadRun, CompletesForEveryWorkerCountAndTail) {
     write_random_file(site_ / name, c.size, static_cast<unsigned>(c.size));
     ClearEvents();
     EXPECT_EQ(Download(nginx.url("/" + name), name, c.threads), engine::kNotifyComplete) << name;
-    EXPECT_EQ(sha256_of(folder_ / name), sha256_of(site_ / name)) << name;
+    EXPECT_TRUE(same_content(folder_ / name, site_ / name)) << name;
     EXPECT_FALSE(Leftovers(name)) << name;
     EXPECT_EQ(CountEvents(engine::kNotifyComplete, "下载完毕"), 1) << name;
   }
@@ -298,7 +311,7 @@ TEST_F(DownloadRun, ALargeFileArrivesWhole) {
   constexpr std::size_t kSize = 300u * 1000 * 1000 + 11;
   write_random_file(site_ / "large.bin", kSize, 7);
   EXPECT_EQ(Download(nginx.url("/large.bin"), "large.bin"), engine::kNotifyComplete);
-  EXPECT_EQ(sha256_of(folder_ / "large.bin"), sha256_of(site_ / "large.bin"));
+  EXPECT_TRUE(same_content(folder_ / "large.bin", site_ / "large.bin"));
   std::filesystem::remove(site_ / "large.bin");
   std::filesystem::remove(folder_ / "large.bin");
 }
@@ -308,7 +321,7 @@ TEST_F(DownloadRun, AFileAlreadyThereIsReplaced) {
   write_random_file(site_ / "r.bin", 700 * 1024, 3);
   PutFile("r.bin", "old content");
   EXPECT_EQ(Download(nginx.url("/r.bin"), "r.bin"), engine::kNotifyComplete);
-  EXPECT_EQ(sha256_of(folder_ / "r.bin"), sha256_of(site_ / "r.bin"));
+  EXPECT_TRUE(same_content(folder_ / "r.bin", site_ / "r.bin"));
 }
 
 // Answers that are not the range asked for are errors of the worker and write nothing; worker 1
@@ -352,7 +365,7 @@ TEST_F(DownloadRun, AResetSegmentEndsInErrorAndTheNextRunCompletes) {
   ClearEvents();
   EXPECT_EQ(Download(url, "reset.bin"), engine::kNotifyComplete);
   write_pattern_file(site_ / "expected", kSize);
-  EXPECT_EQ(sha256_of(folder_ / "reset.bin"), sha256_of(site_ / "expected"));
+  EXPECT_TRUE(same_content(folder_ / "reset.bin", site_ / "expected"));
 }
 
 TEST_F(DownloadRun, AStalledSegmentTimesOutAndResumes) {
@@ -365,7 +378,7 @@ TEST_F(DownloadRun, AStalledSegmentTimesOutAndResumes) {
   EXPECT_FALSE(FileThere("stall.bin"));
   EXPECT_EQ(Download(url, "stall.bin"), engine::kNotifyComplete);
   write_pattern_file(site_ / "expected", kSize);
-  EXPECT_EQ(sha256_of(folder_ / "stall.bin"), sha256_of(site_ / "expected"));
+  EXPECT_TRUE(same_content(folder_ / "stall.bin", site_ / "expected"));
 }
 
 // The resume file keeps the remote file's tag; a changed file is never completed with old bytes.
@@ -388,7 +401,7 @@ TEST_F(DownloadRun, AChangedRemoteFileStartsAfresh) {
   EXPECT_FALSE(Leftovers("c.bin"));
   EXPECT_EQ(Download(server.url(base + "&etag=%22two%22"), "c.bin"), engine::kNotifyComplete);
   write_pattern_file(site_ / "expected", kSize);
-  EXPECT_EQ(sha256_of(folder_ / "c.bin"), sha256_of(site_ / "expected"));
+  EXPECT_TRUE(same_content(folder_ / "c.bin", site_ / "expected"));
 }
 
 TEST_F(DownloadRun, PauseWithFiveWorkersSavesOnceAndResumes) {
@@ -413,7 +426,7 @@ TEST_F(DownloadRun, PauseWithFiveWorkersSavesOnceAndResumes) {
   EXPECT_EQ(LastCode(), engine::kNotifyComplete);
   EXPECT_EQ(CountEvents(engine::kNotifyInfo, "正在获取文件大小..."), 0) << "a resume is not probed";
   write_pattern_file(site_ / "expected", kSize);
-  EXPECT_EQ(sha256_of(folder_ / "p.bin"), sha256_of(site_ / "expected"));
+  EXPECT_TRUE(same_content(folder_ / "p.bin", site_ / "expected"));
 }
 
 TEST_F(DownloadRun, StopAbortsTransfersAtOnce) {
@@ -487,7 +500,7 @@ TEST_F(ResumeTrust, UnusableFilesAreRefusedAndNeverBlockTheTarget) {
     ClearEvents();
     EXPECT_EQ(Download(nginx.url("/t.bin"), "t.bin"), engine::kNotifyComplete) << c.key;
     EXPECT_EQ(CountEvents(engine::kNotifyInfo, "正在获取文件大小..."), 1) << c.key;
-    EXPECT_EQ(sha256_of(folder_ / "t.bin"), sha256_of(site_ / "t.bin")) << c.key;
+    EXPECT_TRUE(same_content(folder_ / "t.bin", site_ / "t.bin")) << c.key;
     std::filesystem::remove(folder_ / "t.bin");
   }
 }

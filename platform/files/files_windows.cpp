@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/codepage/codepage.h"
-#include "platform/codepage/wide_windows.h"
 #include "platform/files/host_paths.h"
 
 namespace platform::files {
@@ -13,7 +12,7 @@ namespace {
 
 // The system reads the core's Windows-style paths as they are, through the W functions.
 std::wstring wide(std::string_view windows_path) {
-  return codepage::to_wide(windows_path.substr(0, windows_path.find('\0')));
+  return path_of_utf8(host_path(windows_path)).wstring();
 }
 
 }  // namespace
@@ -35,8 +34,12 @@ std::string executable_folder() {
   return utf8_of(std::filesystem::path(module).parent_path());
 }
 
+// A drive alone ("C:") is its root, as on Linux, where the core walks a path level by level from
+// its drive; the system would read it as that drive's current folder.
 std::string host_path(std::string_view windows_path) {
-  return codepage::gbk_to_utf8(windows_path.substr(0, windows_path.find('\0')));
+  std::string path = codepage::gbk_to_utf8(windows_path.substr(0, windows_path.find('\0')));
+  if (path.size() == 2 && path[1] == ':') path += '\\';
+  return path;
 }
 
 std::string windows_path(std::string_view host_path) {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/codepage/wide_windows.h"
 #include "platform/files/files.h"
+#include "platform/files/host_paths.h"
 
 namespace platform::files {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // The C runtime's descriptors, so that the class keeps one descriptor type on both systems.
 int open_descriptor(std::string_view path, int flags) {
   int fd = -1;
-  const std::wstring wide = codepage::to_wide(path.substr(0, path.find('\0')));
+  const std::wstring wide = path_of_utf8(host_path(path)).wstring();
   ::_wsopen_s(&fd, wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
               _S_IREAD | _S_IWRITE);
   return fd;
@@ -70,7 +70,7 @@ bool sync_file_data(std::string_view path) {
 
 bool delete_directory_tree(std::string_view path) {
   std::error_code error;
-  std::filesystem::remove_all(std::filesystem::path(codepage::to_wide(path)), error);
+  std::filesystem::remove_all(path_of_utf8(host_path(path)), error);
   return !error;
 }
 

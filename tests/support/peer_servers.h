@@ -1,11 +1,15 @@
 // Real servers for the network tests, each started on 127.0.0.1 on a free port and stopped when
 // the object goes: nginx (files, ranges, a redirect, TLS), tinyproxy (a named proxy, with its
 // log), and our own fault server (tests/support/http_fault_server.py) for what nginx will not do.
+// On Windows the objects find servers that the Linux side started for the whole run
+// (tests/windows/peers.sh) instead, and show only what happened since they were made.
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,7 @@ class FaultServer {
   ScratchFolder folder_;
   int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
+  std::set<std::filesystem::path> seen_;  // Windows: the shared server's older records
 };
 
 class NginxServer {
@@ -58,7 +63,7 @@ class NginxServer {
   int port() const { return port_; }
   int tls_port() const { return tls_port_; }
   std::string url(const std::string& path) const;
-  std::filesystem::path ca_file() const { return folder_ / "cert.pem"; }
+  std::filesystem::path ca_file() const;
   std::string access_log() const;
 
  private:
@@ -66,6 +71,8 @@ class NginxServer {
   int port_ = 0;
   int tls_port_ = 0;
   std::unique_ptr<ChildProcess> process_;
+  std::size_t access_log_start_ = 0;  // Windows: where this object's part of the shared log begins
+  std::string live_prefix_;  // Windows: the path under which the shared nginx serves root
 };
 
 class TinyProxy {
@@ -78,6 +85,7 @@ class TinyProxy {
   ScratchFolder folder_;
   int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
+  std::size_t log_start_ = 0;  // Windows: where this object's part of the shared log begins
 };
 
 }  // namespace test_support

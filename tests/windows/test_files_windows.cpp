@@ -106,6 +106,9 @@ TEST_F(FilesWindows, WindowsPathOfAHostPathKeepsTheDrivesRoot) {
   EXPECT_EQ(files::windows_path(reinterpret_cast<const char*>(u8"C:/游戏/")), "C:\\游戏");
   EXPECT_EQ(files::windows_path("relative/a.txt"), "relative\\a.txt");
   EXPECT_EQ(files::wine_prefix(), "");
+  // The core walks a path level by level from its drive: a drive alone is its root.
+  EXPECT_EQ(files::host_path("C:"), "C:\\");
+  EXPECT_TRUE(files::is_directory("C:"));
 }
 
 TEST_F(FilesWindows, SegmentsWrittenByFiveThreadsLandAtTheirOffsets) {

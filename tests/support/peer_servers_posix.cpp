@@ -141,6 +141,8 @@ std::string NginxServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::filesystem::path NginxServer::ca_file() const { return folder_ / "cert.pem"; }
+
 std::string NginxServer::access_log() const { return read_host_file(folder_ / "access.log"); }
 
 TinyProxy::TinyProxy() {
@@ -155,16 +157,5 @@ TinyProxy::TinyProxy() {
 }
 
 std::string TinyProxy::log() const { return read_host_file(folder_ / "tinyproxy.log"); }
-
-std::string caller_lines(const std::string& raw) {
-  std::string lines;
-  std::size_t start = raw.find("\r\n") + 2;
-  for (std::size_t end; (end = raw.find("\r\n", start)) != std::string::npos && end > start;
-       start = end + 2) {
-    const std::string line = raw.substr(start, end - start + 2);
-    if (!line.starts_with("Host: ") && !line.starts_with("User-Agent: ")) lines += line;
-  }
-  return lines;
-}
 
 }  // namespace test_support
