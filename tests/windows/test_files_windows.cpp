@@ -97,7 +97,9 @@ TEST_F(FilesWindows, AttributesAreTheFilesOwn) {
     const files::Attributes back = files::attributes(gbk("皮肤.dll"));
     EXPECT_EQ(back.read_only, c.set.read_only);
     EXPECT_EQ(back.hidden, c.set.hidden);
-    if (!running_under_wine()) EXPECT_EQ(back.archive, c.set.archive);
+    if (!running_under_wine()) {
+      EXPECT_EQ(back.archive, c.set.archive);
+    }
   }
 }
 
