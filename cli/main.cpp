@@ -44,10 +44,14 @@ void on_state(std::int32_t, std::int32_t code, std::string_view, std::string_vie
 }
 
 // The Windows-style path the engine addresses FILE by.
+// A path object reads a narrow text in the system's code page, not as UTF-8: the UTF-8 forms go
+// in and out explicitly.
 std::string engine_path_of(const std::string& file) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  return platform::files::windows_path(absolute.lexically_normal().string());
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(std::u8string(file.begin(), file.end())), error);
+  const std::u8string host = absolute.lexically_normal().u8string();
+  return platform::files::windows_path(std::string(host.begin(), host.end()));
 }
 
 int run(const cli::Options& options) {
@@ -97,7 +101,7 @@ int run(const cli::Options& options) {
 int main(int argc, char** argv) {
   std::string error;
   const std::optional<cli::Options> options =
-      cli::parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
+      cli::parse_options(platform::console::command_line_arguments(argc, argv), error);
   if (!options) {
     std::fprintf(stderr, "mapswitch-dl: %s\n%s", error.c_str(), cli::kUsage);
     return kUsage;

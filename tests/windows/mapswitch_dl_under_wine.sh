@@ -1,5 +1,5 @@
 # mapswitch-dl.exe under Wine against nginx on 127.0.0.1: a download with 5 workers ends with the
-# file's SHA-256; Ctrl-C (SIGINT to the Wine process, which Wine hands to the program's console
+# file's SHA-256 (under a Chinese name); Ctrl-C (SIGINT to the Wine process, which Wine hands to the program's console
 # handler as CTRL_C_EVENT) pauses with exit 3 and the resume file kept; the same command resumes
 # and completes the file. Usage: mapswitch_dl_under_wine.sh path/to/mapswitch-dl.exe
 set -euo pipefail
@@ -41,9 +41,9 @@ run() {  # run WANTED_EXIT [timeout options...] -- arguments...
 run 2 -- -n 9 "$url" pack.zip
 run 1 -- -q "http://127.0.0.1:$port/missing.zip" pack.zip
 
-# The whole file with 5 workers.
-run 0 -- -n 5 -q "$url" whole.zip
-[ "$(sha256sum < whole.zip | cut -c1-64)" = "$expected" ] || { echo "whole.zip: wrong SHA-256"; exit 1; }
+# The whole file with 5 workers, under a Chinese name (argv would carry it in the ANSI code page).
+run 0 -- -n 5 -q "$url" 整包.zip
+[ "$(sha256sum < 整包.zip | cut -c1-64)" = "$expected" ] || { echo "整包.zip: wrong SHA-256"; exit 1; }
 [ "$(ls -A | grep -c '!BT')" = 0 ] || { echo "files left behind: $(ls -A)"; exit 1; }
 
 # Ctrl-C after 2 s: timeout sends SIGINT to the Wine process and hands its exit code back.
