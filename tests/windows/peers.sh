@@ -9,13 +9,16 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
-stop_pid_file() {
-  [ -f "$1" ] || return 0
-  local pid
-  pid=$(cat "$1")
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  rm -f "$1"
+stop_all() {  # stop_all PID_FILE...: signals every one first, then waits for them together
+  local pids=() file
+  for file in "$@"; do
+    [ -f "$file" ] || continue
+    pids+=("$(cat "$file")")
+    rm -f "$file"
+  done
+  ((${#pids[@]})) || return 0
+  kill "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "${pids[@]}" 2>/dev/null || break; sleep 0.1; done
 }
 wait_for_port() {
   for _ in $(seq 100); do
@@ -92,8 +95,6 @@ proxy_log=$state/tinyproxy.log
 ENV
     ;;
   stop)
-    stop_pid_file "$state/nginx.pid"
-    stop_pid_file "$state/fault.pid"
-    stop_pid_file "$state/tinyproxy.pid"
+    stop_all "$state/nginx.pid" "$state/fault.pid" "$state/tinyproxy.pid"
     ;;
 esac
