@@ -28,6 +28,6 @@ wineserver -p
 # The first start creates the prefix (about 10 s); done here, not inside the first test's time.
 timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
 cd "$build"
-# A Wine process hangs now and then (about one in 400 here): a test that runs out of time gets one
-# more try, a test that fails does not.
+# A Wine process hangs now and then (trials counted about one in 400): a test that runs out of
+# time gets one more try, a test that fails does not.
 ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat after-timeout:2
