@@ -48,8 +48,8 @@ void on_state(std::int32_t, std::int32_t code, std::string_view, std::string_vie
 // in and out explicitly.
 std::string engine_path_of(const std::string& file) {
   std::error_code error;
-  const std::filesystem::path absolute =
-      std::filesystem::absolute(std::filesystem::path(std::u8string(file.begin(), file.end())), error);
+  const std::filesystem::path given(std::u8string(file.begin(), file.end()));
+  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
   const std::u8string host = absolute.lexically_normal().u8string();
   return platform::files::windows_path(std::string(host.begin(), host.end()));
 }

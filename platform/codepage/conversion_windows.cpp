@@ -58,8 +58,8 @@ std::optional<std::string> encode(UINT code_page, std::wstring_view wide) {
   const DWORD flags = code_page == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL used_default = FALSE;
   BOOL* used_default_flag = code_page == CP_UTF8 ? nullptr : &used_default;
-  const int length = ::WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr,
-                                           used_default_flag);
+  const int length = ::WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0,
+                                           nullptr, used_default_flag);
   if (length <= 0 || used_default) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(code_page, flags, wide.data(), size, bytes.data(), length, nullptr, nullptr);
@@ -83,7 +83,8 @@ std::string convert_code_page(const char* to, const char* from, std::string_view
   std::string out;
   while (!input.empty()) {
     const std::size_t length = char_length(from_page, input);
-    if (std::optional<std::string> one = convert_strictly(to_page, from_page, input.substr(0, length))) {
+    const std::string_view character = input.substr(0, length);
+    if (std::optional<std::string> one = convert_strictly(to_page, from_page, character)) {
       out += *one;
       input.remove_prefix(length);
       continue;

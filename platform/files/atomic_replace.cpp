@@ -12,7 +12,8 @@ namespace {
 
 std::string canonical_key(const std::string& host_path) {
   std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(path_of_utf8(host_path), error);
+  const std::filesystem::path canonical =
+      std::filesystem::weakly_canonical(path_of_utf8(host_path), error);
   return error ? host_path : utf8_of(canonical);
 }
 

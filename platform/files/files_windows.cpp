@@ -23,7 +23,8 @@ std::string wine_prefix() { return ""; }
 std::string executable_folder() {
   std::wstring module(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    const DWORD capacity = static_cast<DWORD>(module.size());
+    const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), capacity);
     if (length == 0) return utf8_of(std::filesystem::current_path());
     if (length < module.size()) {
       module.resize(length);
