@@ -2,7 +2,8 @@
 # Installs the Windows cross compiler and Wine, and cross-builds the libraries that Windows lacks
 # (curl with Schannel, PCRE2, libdeflate, zlib with minizip, GoogleTest) from Debian's source
 # packages into a prefix under /var/tmp. The prefix is keyed by this script, the compiler and the
-# packages' versions, so it is built once and reused; the last line printed is its path.
+# packages' versions (and the toolchain file), so it is built once and reused; the last line printed
+# is its path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${MAPSWITCH_WIN64_CACHE:-/var/tmp/mapswitch-win64-prefix}
@@ -35,12 +36,16 @@ candidate_version() {
   apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ { print $2; exit }'
 }
 key_text=$(
-  sha256sum "$0" | cut -d' ' -f1
+  cat "$0" "$root/cmake/mingw-w64.cmake" | sha256sum | cut -d' ' -f1
   x86_64-w64-mingw32-g++-posix -dumpfullversion
   for source in "${!version_of[@]}"; do echo "$source $(candidate_version "${version_of[$source]}")"; done | sort
 )
 key=$(printf '%s\n' "$key_text" | sha256sum | cut -c1-16)
 prefix=$cache_root/$key
+# Two runs at once (two work trees, say) build the prefix once: the second waits for the first.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
   ln -sfn "$key" "$cache_root/current"
   echo "$prefix"
