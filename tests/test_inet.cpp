@@ -191,6 +191,20 @@ TEST(Inet, FailuresComeBackTyped) {
   }
 }
 
+// A server may redirect anywhere; only http and https are ever followed (a worker once logged in
+// to a trap as "USER anonymous").
+TEST(Inet, RedirectsLeadOnlyToHttpAndHttps) {
+  FaultServer server;
+  for (const char* scheme : {"ftp", "dict", "gopher", "telnet"}) {
+    test_support::TrapServer trap;
+    const std::string target = std::string(scheme) + "%3A%2F%2F127.0.0.1%3A" + std::to_string(trap.port()) + "%2Fx";
+    const Fetched got = fetch(session(3000), local(server.port()), "/redirect?to=" + target);
+    EXPECT_NE(got.sent, inet::Status::Ok) << scheme;
+    EXPECT_EQ(trap.connections(), 0) << scheme;
+    EXPECT_EQ(trap.received(), "") << scheme;
+  }
+}
+
 TEST(Inet, ResponseHeadersComeWholeWhateverTheirLength) {
   FaultServer server;
   const Fetched got = fetch(session(), local(server.port()), "/bigheaders?bytes=10000");

@@ -219,6 +219,10 @@ Request::Request(const Session& session, const Connection& connection, std::stri
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                    version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
   if (!referrer.empty()) curl_easy_setopt(easy, CURLOPT_REFERER, std::string(referrer).c_str());
+  // Only the web's own schemes, also where a redirect points: the library would otherwise follow
+  // an answer's Location to ftp:// and friends and log in there.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.timeouts.connect_ms));
