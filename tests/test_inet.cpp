@@ -7,6 +7,7 @@
 #include "platform/automation/xmlhttp.h"
 #include "platform/inet/inet.h"
 #include "platform/inet/proxy_list.h"
+#include "platform/inet/status_line.h"
 #include "tests/support/peer_servers.h"
 
 namespace inet = platform::inet;
@@ -202,6 +203,54 @@ TEST(Inet, RedirectsLeadOnlyToHttpAndHttps) {
     EXPECT_NE(got.sent, inet::Status::Ok) << scheme;
     EXPECT_EQ(trap.connections(), 0) << scheme;
     EXPECT_EQ(trap.received(), "") << scheme;
+  }
+}
+
+TEST(Inet, StatusLineGivesThreeDigitsOrNothing) {
+  const struct {
+    const char* line;
+    int code;
+  } cases[] = {
+      {"HTTP/1.1 206 Partial Content\r\n", 206},
+      {"HTTP/1.0 200\r\n", 200},
+      {"HTTP/2 404\r\nServer: x\r\n\r\n", 404},
+      {"HTTP/1.1 302", 302},
+      {"HTTP/1.1 2147483648 Overflow\r\n", 0},  // ten digits and more once overflowed an int
+      {"HTTP/1.1 99999999999999999999 X\r\n", 0},
+      {"HTTP/1.1 2000 OK\r\n", 0},
+      {"HTTP/1.1 20 OK\r\n", 0},
+      {"HTTP/1.1 20x OK\r\n", 0},
+      {"HTTP/1.1 -200 OK\r\n", 0},
+      {"HTTP/1.1  200 OK\r\n", 0},
+      {"ICY 200 OK\r\n", 0},
+      {"Content-Length: 200\r\n", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inet::status_code_of(c.line), c.code) << c.line;
+}
+
+// A header line that merely starts like a status line (the library passes one that holds a colon)
+// is a header line: the block it stands in
+// stays whole and keeps its own status.
+TEST(Inet, HeaderLineLookingLikeAStatusLineKeepsTheBlock) {
+  FaultServer server;
+  const struct {
+    const char* query;
+    int status;
+    const char* kept;  // a line the returned block must hold
+  } cases[] = {
+      {"status=206%20Partial%20Content&h=Content-Range%3A%20bytes%201-2%2F9&h=HTTP%2F1.1%20200%20OK%3A%20x", 206,
+       "Content-Range: bytes 1-2/9\r\n"},
+      {"status=206%20Partial%20Content&h=HTTP%2F1.1%20416%20Nope%3A%20y&h=X-After%3A%201", 206, "X-After: 1\r\n"},
+  };
+  for (const auto& c : cases) {
+    const Fetched got = fetch(session(), local(server.port()), std::string("/raw?") + c.query);
+    EXPECT_EQ(got.sent, inet::Status::Ok) << c.query;
+    EXPECT_TRUE(got.headers.starts_with("HTTP/1.1 206 ")) << got.headers;
+    EXPECT_NE(got.headers.find(c.kept), std::string::npos) << got.headers;
+    inet::Request request(session(), local(server.port()), "GET", std::string("/raw?") + c.query);
+    request.send("");
+    EXPECT_EQ(request.status_code(), c.status) << c.query;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/inet/curl_library.h"
 #include "platform/inet/proxy_list.h"
+#include "platform/inet/status_line.h"
 
 namespace platform::inet {
 namespace {
@@ -48,15 +49,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
          });
 }
 
-int status_code_of(std::string_view status_line) {
-  const std::size_t space = status_line.find(' ');
-  if (space == std::string_view::npos) return 0;
-  int code = 0;
-  for (std::size_t i = space + 1; i < status_line.size() && std::isdigit(static_cast<unsigned char>(status_line[i])); ++i)
-    code = code * 10 + (status_line[i] - '0');
-  return code;
-}
-
 // True when a line of the block starts with name, in any letter case.
 bool has_header(std::string_view block, std::string_view name) {
   if (starts_with_ignoring_case(block, name)) return true;
@@ -83,6 +75,8 @@ struct Request::Transfer {
   Status failure = Status::Ok;  // sticky once the transfer has failed
 
   std::string incoming_headers;  // the answer being received
+  int incoming_status = 0;       // read from its status line, once
+  bool block_ended = false;      // its empty line has come: the next line starts another
   std::string final_headers;
   bool headers_final = false;
   int status = 0;
@@ -113,17 +107,24 @@ struct Request::Transfer {
   void mark_final() {
     final_headers = incoming_headers;
     headers_final = true;
-    status = status_code_of(final_headers);
+    status = incoming_status;
   }
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
     t.last_arrival = Clock::now();
-    if (line.starts_with("HTTP/")) t.incoming_headers.clear();
+    // A block begins with the line after the empty line that ended the last one (an interim 1xx
+    // or a redirect); only that line is a status line, whatever a later line starts with.
+    if (t.block_ended) {
+      t.incoming_headers.clear();
+      t.block_ended = false;
+    }
+    if (t.incoming_headers.empty()) t.incoming_status = status_code_of(line);
     t.incoming_headers.append(line);
     if (line == "\r\n" || line == "\n") {
-      const int code = status_code_of(t.incoming_headers);
+      t.block_ended = true;
+      const int code = t.incoming_status;
       // A 3xx naming a Location is followed, not returned.
       const bool followed = code >= 300 && code < 400 && has_header(t.incoming_headers, "location:");
       if (code >= 200 && !followed) t.mark_final();

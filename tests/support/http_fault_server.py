@@ -30,6 +30,9 @@ The path and query choose the answer:
   /bigheaders?bytes=N     200 whose header block is at least N bytes long (X-Filler lines)
   /stall-headers          reads the request, then never answers
   /close                  reads the request, then closes without a byte
+  /raw?status=S&h=LINE..  an answer whose status line is "HTTP/1.1 S" and whose header lines are
+                          the h values as given (any text, also one that looks like a status
+                          line), then Content-Length and the body "raw"
 """
 import argparse
 import os
@@ -153,6 +156,10 @@ class Handler(socketserver.BaseRequestHandler):
             time.sleep(STALL_SECONDS)
         elif path == "/close":
             pass
+        elif path == "/raw":
+            lines = ["HTTP/1.1 %s" % query.get("status", ["200 OK"])[0]] + query.get("h", [])
+            lines += ["Content-Length: 3", "Connection: close"]
+            self.request.sendall(("\r\n".join(lines) + "\r\n\r\nraw").encode("latin-1"))
         else:
             self.send("404 Not Found", [], b"no such fault")
 
