@@ -42,13 +42,20 @@ bool prepare_task(std::uint8_t id) {
   TaskRuntime& runtime = runtime_of(id);
   NotifyState(id, kNotifyInfo, texts::kProbing);
   DownloadTaskSpec spec = spec_of(id);
-  const std::int32_t size = ProbeFileSize(spec.Url, spec.DownUrl);
+  const auto probe_abort = preparation_abort_signal(id);
+  const std::int32_t size = ProbeFileSize(spec.Url, spec.DownUrl, probe_abort.get());
   edit_spec(id, [&spec](DownloadTaskSpec& entry) {
     entry.Url = spec.Url;
     entry.DownUrl = spec.DownUrl;
   });
   runtime.FileSize = size;
   if (runtime.StopRequested) return false;
+  if (is_pause_state(runtime.State)) {
+    // Paused before anything was on disk: there is nothing to resume from, so nothing is saved.
+    NotifyState(id, kNotifyPaused, texts::kPaused);
+    ReleaseTask(id);
+    return false;
+  }
   if (size == -1) {
     fail_preparation(id, kNotifyProbeFailed, std::string(texts::kProbeFailed));
     return false;

@@ -48,7 +48,7 @@ bool pause_task(std::uint8_t id) {
     return true;
   }
   NotifyState(id, kNotifyThreadInfo, texts::kPausing);
-  request_pause(runtime_of(id));
+  if (request_pause(runtime_of(id))) interrupt_preparation(id);
   return true;
 }
 

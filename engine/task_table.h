@@ -82,6 +82,9 @@ struct TaskRuntime {
   // Aborts the run's transfers in progress when the task is stopped; a new one per run, as
   // firing is permanent. Guarded by ThreadsMutex.
   std::shared_ptr<platform::inet::AbortSignal> Abort;
+  // Aborts the size probe on a stop and also on a pause (which lets transfers end their block).
+  // Made with Abort, guarded by ThreadsMutex.
+  std::shared_ptr<platform::inet::AbortSignal> PreparationAbort;
 
   // The remote file's validators (ETag, Last-Modified) from the run's first accepted answer or
   // from the resume file; requests carry them in If-Range, so a changed file answers 200 instead

@@ -435,6 +435,36 @@ TEST_F(DownloadRun, StopAbortsTransfersAtOnce) {
   EXPECT_EQ(runtime_of(id).State, engine::kStateFree);
 }
 
+// The size probe asks a server that never answers (each of its three requests would wait 30 s);
+// a stop, a pause and the program's end each take effect at once all the same.
+TEST_F(DownloadRun, StopPauseAndProgramEndInterruptTheSizeProbe) {
+  FaultServer server;
+  for (const std::string how : {"stop", "pause", "program end"}) {
+    SCOPED_TRACE(how);
+    ClearEvents();
+    const std::int32_t id = engine_.CreateTask(SpecFor("probe.bin", server.url("/stall-headers")));
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitForEvent(engine::kNotifyInfo, "正在获取文件大小..."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is out
+    const auto before = std::chrono::steady_clock::now();
+    if (how == "stop") {
+      EXPECT_TRUE(engine_.StopTask(static_cast<std::uint8_t>(id)));
+      EXPECT_EQ(CountEvents(engine::kNotifyStopped, "下载被停止！"), 1);
+    } else if (how == "pause") {
+      EXPECT_TRUE(engine_.PauseTask(static_cast<std::uint8_t>(id)));
+      EXPECT_TRUE(WaitReleased(id, 20000));
+      EXPECT_EQ(LastCode(), engine::kNotifyPaused);
+    } else {
+      EXPECT_TRUE(engine_.Shutdown(window_));
+    }
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    if (how == "program end") Initialise();
+    EXPECT_FALSE(Leftovers("probe.bin"));
+    for (const StateEvent& event : StateEvents()) EXPECT_NE(event.code, engine::kNotifyProbeFailed);
+  }
+}
+
 // ---- The resume file is trusted only for its own download ----------------------------------------
 
 class ResumeTrust : public DownloadRun {};

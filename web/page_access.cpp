@@ -67,7 +67,8 @@ void capture_cookies(std::string_view headers, const std::string& host) {
 
 std::string 网页_访问(std::string& address, std::optional<int> method, std::string_view proxy,
                       std::string* extraHeaders, std::string_view postData, std::string_view cookies,
-                      int bodyConversion, std::string* responseHeaders, std::size_t bodyLimit) {
+                      int bodyConversion, std::string* responseHeaders, std::size_t bodyLimit,
+                      platform::inet::AbortSignal* abort) {
   address = gbk::trim_spaces(base::gbk::until_zero(address));
   const int verb_code = method.value_or(0);
   if (verb_code != 0 && verb_code != 1) {
@@ -84,6 +85,7 @@ std::string 网页_访问(std::string& address, std::optional<int> method, std::
   if (!gbk::replace_all(proxy, " ", "").empty()) session.proxy_list = "http=" + std::string(proxy);
   platform::inet::Connection connection{host, address_service_port(address), address_is_secure(address)};
   platform::inet::Request request(session, connection, post ? "POST" : "GET", AddressPath(address));
+  request.set_abort_signal(abort);
 
   std::string own_headers;
   std::string& headers = extraHeaders ? *extraHeaders : own_headers;

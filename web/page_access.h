@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/inet/inet.h"
+
 namespace web {
 
 // Fetches address (trimmed and given "http://" in place) and returns the body; "" on failure.
@@ -12,11 +14,13 @@ namespace web {
 // converts a UTF-8 body to GBK, 2 a Big5 body to simplified GBK. responseHeaders receives the
 // answer's raw header block. Called on the window thread, it keeps the windows served between reads.
 // bodyLimit stops reading once that many bytes of body are in (callers that want only the headers).
+// abort, when given, ends the exchange at once when it fires (a task's stop or pause).
 std::string 网页_访问(std::string& address, std::optional<int> method = std::nullopt,
                       std::string_view proxy = "", std::string* extraHeaders = nullptr,
                       std::string_view postData = "", std::string_view cookies = "",
                       int bodyConversion = 0, std::string* responseHeaders = nullptr,
-                      std::size_t bodyLimit = std::string::npos);
+                      std::size_t bodyLimit = std::string::npos,
+                      platform::inet::AbortSignal* abort = nullptr);
 
 // The host in lower case, without scheme, port or path.
 std::string AddressHost(std::string_view address);

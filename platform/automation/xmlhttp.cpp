@@ -41,11 +41,14 @@ class CurlXmlHttp : public XmlHttp {
     headers_.append(name).append(": ").append(value).append("\r\n");
   }
 
+  void set_abort_signal(inet::AbortSignal* signal) override { abort_ = signal; }
+
   void send(std::string_view body) override {
     if (!opened_ || request_) return;
     inet::Session session;
     session.agent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
     request_ = std::make_unique<inet::Request>(session, connection_, verb_, object_);
+    request_->set_abort_signal(abort_);
     if (request_->send(headers_, body) != inet::Status::Ok) request_.reset();
   }
 
@@ -66,6 +69,7 @@ class CurlXmlHttp : public XmlHttp {
   std::string object_;
   std::string headers_;
   std::unique_ptr<inet::Request> request_;
+  inet::AbortSignal* abort_ = nullptr;
 };
 
 }  // namespace
