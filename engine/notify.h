@@ -2,6 +2,7 @@
 // settings stored with them, the notification codes and the texts the engine's operations send.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -57,5 +58,13 @@ bool EncryptUrl();
 // id 255 belongs to no task and carries an empty local path; any other id carries the task's
 // current LocatName.
 void NotifyState(int id, std::int32_t code, std::string_view text);
+
+// The last state notification sent for a task id (code 0 and "" before any), also after the task
+// was released: how its run ended.
+struct LastNotification {
+  std::int32_t code = 0;
+  std::string text;
+};
+LastNotification last_notification(int id);
 
 }  // namespace engine

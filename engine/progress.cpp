@@ -41,13 +41,9 @@ bool autosave_due(float percent) {
 
 double round_to_cents(double x) { return std::round(x * 100) / 100; }
 
-bool start_progress_timer(platform::ui::WindowHandle window) {
-  return platform::ui::set_timer(window, kProgressTimerId, kProgressIntervalMs, ProgressTick);
-}
+void start_progress_timer() { start_engine_tick(kProgressIntervalMs, ProgressTick); }
 
-bool stop_progress_timer(platform::ui::WindowHandle window) {
-  return platform::ui::kill_timer(window, kProgressTimerId);
-}
+bool stop_progress_timer() { return stop_engine_tick(); }
 
 void ProgressTick() {
   for (int id = 1; id <= task_count(); ++id) {

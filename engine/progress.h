@@ -2,17 +2,16 @@
 // speed of all tasks with running workers, and the autosave of the resume file at every third
 // whole percent.
 #pragma once
-#include "platform/ui/runtime.h"
 
 namespace engine {
 
-// The window timer "内部_进度通知" that drives ProgressTick; the window runtime knows timers by
-// number, and setting and removal use this one.
-inline constexpr int kProgressTimerId = 0x4E54;
+// The timer "内部_进度通知" that drives ProgressTick: the engine's own tick (engine/clock.h), not
+// a timer of the client's window.
 inline constexpr int kProgressIntervalMs = 1000;
 
-bool start_progress_timer(platform::ui::WindowHandle window);
-bool stop_progress_timer(platform::ui::WindowHandle window);
+void start_progress_timer();
+// False when it was not running.
+bool stop_progress_timer();
 
 // Notifies every task that is downloading, or failed while some of its workers still run.
 void ProgressTick();
