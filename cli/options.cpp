@@ -73,4 +73,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
   return options;
 }
 
+bool asks_for_help(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "-h" || argument == "--help") return true;
+  }
+  return false;
+}
+
 }  // namespace cli
