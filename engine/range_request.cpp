@@ -5,7 +5,7 @@
 #include "engine/notify.h"
 #include "engine/number_text.h"
 #include "engine/run_texts.h"
-#include "web/ascii_case.h"
+#include "base/header_block.h"
 #include "web/page_access.h"
 
 namespace engine {
@@ -59,14 +59,7 @@ void set_range_timeouts(const platform::inet::Timeouts& timeouts) {
 }
 
 std::string header_value(std::string_view headers, std::string_view name) {
-  const std::string wanted = "\r\n" + std::string(name) + ":";
-  const std::size_t at = web::find_ignoring_case(headers, wanted);
-  if (at == std::string_view::npos) return "";
-  std::string_view value = headers.substr(at + wanted.size());
-  value = value.substr(0, value.find("\r\n"));
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  return std::string(value);
+  return base::http::header_value(headers, name);
 }
 
 std::string range_header_block(std::string_view extra_headers, std::string_view if_range,

@@ -57,7 +57,7 @@ std::int32_t ProbeFileSizeCom(std::string& address, std::string& referrer,
   if (!request) return -1;
   if (web::gbk::trim_spaces(address).empty()) return -1;
   blank_referrer_to_root(referrer);
-  request->open("GET", address);
+  request->open("GET", web::address_as_url(address));
   request->setRequestHeader("Referer", referrer);
   request->setRequestHeader("Accept", "*/*");
   request->setRequestHeader("Content-Type", "application/octet-stream");

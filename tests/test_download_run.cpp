@@ -281,6 +281,17 @@ TEST_F(DownloadRun, CompletesForEveryWorkerCountAndTail) {
   }
 }
 
+// The size probe and the workers read the address with one parser: a scheme in capitals reaches
+// the server for both (the probe once passed and every worker failed).
+TEST_F(DownloadRun, AnAddressWithItsSchemeInCapitalsDownloads) {
+  FaultServer server;
+  std::string url = server.url("/file/caps?size=200000");
+  url.replace(0, 4, "HTTP");
+  EXPECT_EQ(Download(url, "caps.bin", 3), engine::kNotifyComplete);
+  write_pattern_file(site_ / "expected", 200000);
+  EXPECT_EQ(sha256_of(folder_ / "caps.bin"), sha256_of(site_ / "expected"));
+}
+
 TEST_F(DownloadRun, FilesTheProbeCannotSizeEndCleanly) {
   NginxServer nginx(site_.path());
   for (std::size_t size : {0u, 2u}) {

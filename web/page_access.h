@@ -29,10 +29,16 @@ int AddressPort(std::string_view address);
 // Everything from the first "/" behind the host, query and fragment included; "/" when none.
 std::string AddressPath(std::string_view address);
 
-// What a connection really needs: TLS for an address that begins with "https://" (the scheme
-// test of page access, exact letter case) and the port the address names, else the scheme's
-// default (443 or 80). Page access and the download workers connect with these.
+// What a connection really needs: TLS for an address that begins with "https://" (in any letter
+// case, as every scheme test here) and the port the address names, else the scheme's default (443
+// or 80). Page access and the download workers connect with these.
 bool address_is_secure(std::string_view address);
 int address_service_port(std::string_view address);
+// Whether the address begins with "http://" or "https://" in any letter case.
+bool address_has_scheme(std::string_view address);
+// The address as the splitting above reads it, written out whole ("http://host:80/path") for a
+// client that takes an address rather than its parts (the XMLHTTP object of the size probe), so
+// that it goes where the workers later go.
+std::string address_as_url(std::string_view address);
 
 }  // namespace web

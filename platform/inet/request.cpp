@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>  // also brings the clocks: <chrono> itself does not compile to GBK
 
+#include "base/header_block.h"
 #include "platform/inet/curl_library.h"
 #include "platform/inet/proxy_list.h"
 #include "platform/inet/status_line.h"
@@ -39,24 +40,6 @@ Status status_of(CURLcode code) {
     default:
       return Status::NoAnswer;
   }
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-// True when a line of the block starts with name, in any letter case.
-bool has_header(std::string_view block, std::string_view name) {
-  if (starts_with_ignoring_case(block, name)) return true;
-  for (std::size_t start = block.find('\n'); start != std::string_view::npos;
-       start = block.find('\n', start + 1)) {
-    if (starts_with_ignoring_case(block.substr(start + 1), name)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -126,7 +109,7 @@ struct Request::Transfer {
       t.block_ended = true;
       const int code = t.incoming_status;
       // A 3xx naming a Location is followed, not returned.
-      const bool followed = code >= 300 && code < 400 && has_header(t.incoming_headers, "location:");
+      const bool followed = code >= 300 && code < 400 && base::http::has_header(t.incoming_headers, "Location");
       if (code >= 200 && !followed) t.mark_final();
     }
     return size * count;
@@ -268,7 +251,7 @@ Status Request::send(std::string_view header_block, std::string_view body) {
   // The library would otherwise hold larger bodies back for a "100 Continue", and give every
   // POST a form content type of its own; the caller's lines say what goes out.
   t.header_list = curl_slist_append(t.header_list, "Expect:");
-  if (!has_header(header_block, "content-type:"))
+  if (!base::http::has_header(header_block, "Content-Type"))
     t.header_list = curl_slist_append(t.header_list, "Content-Type:");
   curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.header_list);
 
