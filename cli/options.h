@@ -26,7 +26,7 @@ bool asks_for_help(const std::vector<std::string>& arguments);
 inline constexpr const char* kUsage =
     "usage: mapswitch-dl [-n THREADS] [-b BYTES] [-e PAGE_URL] [-H 'Name: value']... [-q] URL FILE\n"
     "  -n  parallel connections, 1 to 5 (default 5; small files use fewer)\n"
-    "  -b  block size in bytes, 10240 or more (default 20480)\n"
+    "  -b  block size in bytes, 10240 to 16777216 (default 20480)\n"
     "  -e  the page the file belongs to (sent as the Referer)\n"
     "  -H  an extra request header line (repeatable)\n"
     "  -q  no progress output\n"

@@ -9,6 +9,7 @@
 #include "engine/task_cipher.h"
 #include "engine/segment_plan.h"
 #include "engine/task_files.h"
+#include "engine/task_limits.h"
 #include "engine/task_table.h"
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
@@ -31,9 +32,6 @@ std::string note_to_store() {
 }
 
 std::string thread_key(int number) { return "Thread" + std::to_string(number); }
-
-// Block sizes a run can use; the smallest is CreateTask's own floor.
-constexpr std::int32_t kSmallestBlock = 10240, kLargestBlock = 16 << 20;
 
 bool fits_a_header(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
@@ -146,7 +144,7 @@ bool LoadTaskConfig(std::string_view path, int id) {
                                                   : std::string_view{}) +
                                     std::string(kTempSuffix);
   if (locat_name != own_temp_name) return false;
-  if (thread_count < 1 || thread_count > kMostWorkers) return false;
+  if (thread_count < kFewestThreads || thread_count > kMostThreads) return false;
   if (size < kSmallestBlock || size > kLargestBlock) return false;
   if (!progress_fits_plan(runtime, thread_count)) return false;
   {

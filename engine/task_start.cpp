@@ -8,6 +8,7 @@
 #include "engine/show_message.h"
 #include "engine/task_config.h"
 #include "engine/task_files.h"
+#include "engine/task_limits.h"
 #include "engine/task_operations.h"
 #include "engine/worker_threads.h"
 #include "platform/files/files.h"
@@ -26,11 +27,11 @@ DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
   copy.LocatName = base::gbk::until_zero(spec.LocatName);
   copy.ExtraHeaders = base::gbk::until_zero(spec.ExtraHeaders);
   if (web::gbk::trim_spaces(copy.DownUrl).empty()) copy.DownUrl = "/";
-  constexpr std::uint8_t kDefaultThreads = 3, kMostThreads = 5;
+  constexpr std::uint8_t kDefaultThreads = 3;
   copy.InitThreadCount = spec.InitThreadCount == 0             ? kDefaultThreads
-                         : spec.InitThreadCount > kMostThreads ? kMostThreads
+                         : spec.InitThreadCount > kMostThreads ? std::uint8_t{kMostThreads}
                                                                : spec.InitThreadCount;
-  constexpr std::int32_t kSmallestBlock = 10240, kDefaultBlock = 20480;
+  constexpr std::int32_t kDefaultBlock = 20480;
   copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : spec.Size;
   return copy;
 }
