@@ -56,10 +56,10 @@ void say(const std::string& utf8_line) {
 // A second Ctrl-C ends the program at once, whatever the engine is waiting for (a pause whose
 // workers sit in a slow read, a resume that looks up a share link); what a later run can resume
 // from is only what is on the disk already.
-void end_at_second_interrupt(const engine::DownloadEngine& engine, const std::string& target) {
-  std::thread([&engine, target] {
+void end_at_second_interrupt(const std::string& target) {
+  std::thread([target] {
     while (interrupts.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool resumable = engine.HasResumeFile(target);
+    const bool resumable = engine::DownloadEngine::HasResumeFile(target);
     say(resumable ? "interrupted again: ended at once; run the same command again to resume"
                   : "interrupted again: ended at once; nothing was saved to resume from");
     std::fflush(stderr);
@@ -92,7 +92,7 @@ int run(const cli::Options& options, const engine::DownloadTaskSpec& spec) {
   platform::ui::init_runtime(platform::ui::Backend::ModelOnly);
   engine::DownloadEngine engine;
   engine.BT_初始化(nullptr, on_progress, on_state);
-  end_at_second_interrupt(engine, spec.LocatName);
+  end_at_second_interrupt(spec.LocatName);
 
   const std::int32_t id = engine.CreateTask(spec);
   engine::TaskOutcome outcome;

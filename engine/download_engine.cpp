@@ -131,7 +131,7 @@ TaskOutcome DownloadEngine::WaitTask(std::uint8_t id, int max_ms) {
   });
 }
 
-bool DownloadEngine::HasResumeFile(std::string_view target) const {
+bool DownloadEngine::HasResumeFile(std::string_view target) {
   const std::string temp_name = temp_name_of(target);
   return platform::files::is_file(temp_name) && platform::files::is_file(config_name_of(temp_name));
 }

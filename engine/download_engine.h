@@ -57,7 +57,7 @@ class DownloadEngine {
   TaskOutcome WaitTask(std::uint8_t id, int max_ms);
   // Whether a download into target (as given to CreateTask) left what a later CreateTask resumes
   // from: the temporary file and its resume file.
-  bool HasResumeFile(std::string_view target) const;
+  static bool HasResumeFile(std::string_view target);
 
  private:
   std::int32_t Initialized = 0;
