@@ -22,6 +22,7 @@
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
 #include "platform/files/random_access_file.h"
+#include "tests/support/download_fixture.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/peer_servers.h"
 
@@ -31,8 +32,6 @@ using test_support::NginxServer;
 using test_support::ScratchFolder;
 
 namespace {
-
-constexpr std::int32_t kBlock = 20480;
 
 // ---- Rules as tables -------------------------------------------------------------------------
 
@@ -85,10 +84,10 @@ TEST(SegmentPlan, EqualPartsAndTheRemainderLast) {
 TEST(RangeRequest, HeaderBlockIsExact) {
   EXPECT_EQ(engine::range_header_block("", "", 0, 999),
             "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n"
-            "Range: bytes=0-999\r\n");
+            "Accept-Encoding: identity\r\nRange: bytes=0-999\r\n");
   EXPECT_EQ(engine::range_header_block("X-A: 1\r\n", "\"tag\"", 4096, 8191),
             "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n"
-            "X-A: 1\r\nIf-Range: \"tag\"\r\nRange: bytes=4096-8191\r\n");
+            "Accept-Encoding: identity\r\nX-A: 1\r\nIf-Range: \"tag\"\r\nRange: bytes=4096-8191\r\n");
 }
 
 TEST(RangeRequest, IfRangeCarriesAStrongTagOrTheDate) {
@@ -115,7 +114,7 @@ TEST(RangeRequest, OnlyTheExactRangeIsAccepted) {
            Case{206, nullptr, false, RangeAnswer::Refused},
            Case{206, "bytes 0-199/1000", false, RangeAnswer::Refused},
            Case{206, "bytes 100-299/1000", false, RangeAnswer::Refused},
-           Case{206, "bytes 100-199/2000", false, RangeAnswer::Refused},
+           Case{206, "bytes 100-199/2000", false, RangeAnswer::RemoteChanged},
            Case{206, "bytes 100-199/*", false, RangeAnswer::Refused},
            Case{416, "bytes */1000", true, RangeAnswer::Refused},
        }) {
@@ -181,84 +180,6 @@ TEST(TaskFile, WritesThatFailAreReported) {
 }
 
 // ---- Whole downloads ----------------------------------------------------------------------------
-
-std::string sha256_of(const std::filesystem::path& path) {
-  return test_support::run_command("sha256sum '" + path.string() + "' | cut -c1-64");
-}
-
-void write_random_file(const std::filesystem::path& path, std::size_t size, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::ofstream out(path, std::ios::binary);
-  std::vector<std::uint64_t> block(8192);
-  while (size > 0) {
-    for (auto& word : block) word = random();
-    const std::size_t take = std::min(size, block.size() * sizeof(std::uint64_t));
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(take));
-    size -= take;
-  }
-}
-
-// The fault server's content: byte i is i % 251.
-void write_pattern_file(const std::filesystem::path& path, std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
-  test_support::write_host_file(path, bytes);
-}
-
-class DownloadRun : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::set_worker_entry(nullptr);
-    Initialise();
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    engine::set_range_timeouts({});
-  }
-
-  // Serves the UI thread (the progress timer) until the task is released and its threads left.
-  bool WaitReleased(int id, int limit_ms = 180000) {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (runtime_of(id).State != engine::kStateFree || engine::task_threads_alive(id)) {
-      if (std::chrono::steady_clock::now() > due) return false;
-      engine::PumpWait(20);
-    }
-    return true;
-  }
-  bool WaitForEvent(std::int32_t code, const std::string& text, int limit_ms = 60000) {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (CountEvents(code, text) == 0) {
-      if (std::chrono::steady_clock::now() > due) return false;
-      engine::PumpWait(5);
-    }
-    return true;
-  }
-  int CountEvents(std::int32_t code, const std::string& text) const {
-    int count = 0;
-    for (const StateEvent& event : StateEvents()) count += event.code == code && event.text == text;
-    return count;
-  }
-  std::int32_t LastCode() const {
-    const auto events = StateEvents();
-    return events.empty() ? 0 : events.back().code;
-  }
-  // Downloads url into name with threads workers; the last notification's code.
-  std::int32_t Download(const std::string& url, const std::string& name, int threads = 5) {
-    DownloadTaskSpec spec = SpecFor(name, url);
-    spec.InitThreadCount = static_cast<std::uint8_t>(threads);
-    spec.Size = kBlock;
-    const std::int32_t id = engine_.CreateTask(spec);
-    if (id < 1) return id;
-    EXPECT_TRUE(WaitReleased(id)) << name;
-    return LastCode();
-  }
-  bool Leftovers(const std::string& name) const {
-    return FileThere(name + "!BT") || FileThere(name + "!BT.Config");
-  }
-
-  ScratchFolder site_;
-};
 
 TEST_F(DownloadRun, CompletesForEveryWorkerCountAndTail) {
   NginxServer nginx(site_.path());
