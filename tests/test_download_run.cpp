@@ -1,11 +1,15 @@
 // The download run and its segment workers: the rules as tables, then whole downloads against
 // nginx and against our fault server, every result checked by SHA-256.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -174,9 +178,53 @@ TEST(TaskFile, WritesThatFailAreReported) {
   platform::files::RandomAccessFile missing(platform::files::windows_path("/nonexistent/x"));
   EXPECT_FALSE(missing.is_open());
   EXPECT_FALSE(missing.write_at(0, "abc"));
-  platform::files::RandomAccessFile full(platform::files::windows_path("/dev/full"));
+  // A full disk, as a regular file meets it: the process may not make files any longer.
+  ScratchFolder folder;
+  test_support::write_host_file(folder / "full", "");
+  platform::files::RandomAccessFile full(platform::files::windows_path((folder / "full").string()));
   ASSERT_TRUE(full.is_open());
-  EXPECT_FALSE(full.write_at(0, std::string(4096, 'x')));
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = full.write_at(0, std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+}
+
+// The temporary file swapped for a link to a file elsewhere, or for something that is no file:
+// every way the engine opens, sizes or flushes it refuses, and the file elsewhere is untouched.
+TEST(TaskFile, LinksAndWhatIsNoFileAreRefused) {
+  ScratchFolder folder;
+  const std::filesystem::path outside = folder / "outside.txt";
+  struct Case {
+    const char* kind;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"link to a file", [&](const auto& at) { std::filesystem::create_symlink(outside, at); }},
+      {"link to nothing", [&](const auto& at) { std::filesystem::create_symlink(folder / "none", at); }},
+      {"folder", [](const auto& at) { std::filesystem::create_directory(at); }},
+      {"pipe", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    test_support::write_host_file(outside, "keep me");
+    const std::filesystem::path temp = folder / ("t" + std::to_string(index++) + ".bin!BT");
+    c.make(temp);
+    const std::string path = platform::files::windows_path(temp.string());
+    platform::files::RandomAccessFile file(path);
+    EXPECT_FALSE(file.is_open()) << c.kind;
+    EXPECT_FALSE(file.write_at(0, "written")) << c.kind;
+    EXPECT_FALSE(platform::files::set_file_size(path, 4096)) << c.kind;
+    EXPECT_FALSE(platform::files::sync_file_data(path)) << c.kind;
+    EXPECT_EQ(engine::CreateTargetFile(path, 4096), -1) << c.kind;
+    EXPECT_EQ(test_support::read_host_file(outside), "keep me") << c.kind;
+    EXPECT_FALSE(std::filesystem::exists(folder / "none")) << c.kind;
+  }
 }
 
 // ---- Whole downloads ----------------------------------------------------------------------------
@@ -411,6 +459,27 @@ TEST_F(ResumeTrust, UnusableFilesAreRefusedAndNeverBlockTheTarget) {
     EXPECT_EQ(sha256_of(folder_ / "t.bin"), sha256_of(site_ / "t.bin")) << c.key;
     std::filesystem::remove(folder_ / "t.bin");
   }
+}
+
+// A paused download whose temporary file was swapped for a link to a file outside the download
+// folder: the resume writes nothing through the link.
+TEST_F(ResumeTrust, ATemporaryFileSwappedForALinkIsNeverWrittenThrough) {
+  FaultServer server;
+  constexpr int kSize = 3 * 1024 * 1024;
+  const std::string url = server.url("/file/l?size=" + std::to_string(kSize));
+  const std::string reset = "&cut_from=" + std::to_string(kSize / 5) + "&reset=" + std::to_string(kBlock);
+  EXPECT_EQ(Download(url + reset, "l.bin"), engine::kNotifyError);
+  ASSERT_TRUE(FileThere("l.bin!BT.Config"));
+  const std::filesystem::path outside = site_ / "outside.bin";
+  test_support::write_host_file(outside, std::string(kSize, 'k'));
+  std::filesystem::remove(folder_ / "l.bin!BT");
+  std::filesystem::create_symlink(outside, folder_ / "l.bin!BT");
+  ClearEvents();
+  EXPECT_NE(Download(url, "l.bin"), engine::kNotifyComplete);
+  EXPECT_FALSE(FileThere("l.bin"));
+  const std::string bytes = test_support::read_host_file(outside);
+  EXPECT_EQ(bytes.find_first_not_of('k'), std::string::npos) << "written through the link";
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kSize));
 }
 
 }  // namespace
