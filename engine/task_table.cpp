@@ -104,6 +104,11 @@ void ReleaseTask(int id) {
     runtime.LastModified.clear();
   }
   runtime.RemoteChanged = false;
+  {
+    std::lock_guard lock(runtime.ThreadsMutex);
+    if (runtime.TempFileLock) runtime.TempFileLock->remove_if_empty();
+    runtime.TempFileLock.reset();
+  }
   ++runtime.Releases;
   // Last: an entry that reads as free is already empty, so CreateTask can take it at once.
   runtime.State = kStateFree;

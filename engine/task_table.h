@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/file_lock.h"
 #include "platform/inet/inet.h"
 
 namespace engine {
@@ -82,6 +83,9 @@ struct TaskRuntime {
   // Aborts the run's transfers in progress when the task is stopped; a new one per run, as
   // firing is permanent. Guarded by ThreadsMutex.
   std::shared_ptr<platform::inet::AbortSignal> Abort;
+  // The run's claim on its temporary file, against a second run from this process or another;
+  // taken before the run touches any file and given up by ReleaseTask. Guarded by ThreadsMutex.
+  std::unique_ptr<platform::files::FileLock> TempFileLock;
 
   // The remote file's validators (ETag, Last-Modified) from the run's first accepted answer or
   // from the resume file; requests carry them in If-Range, so a changed file answers 200 instead
@@ -121,7 +125,8 @@ bool request_pause(TaskRuntime& runtime);
 // Starting -> downloading; false (and nothing changes) when a pause, a stop or an error came first.
 bool mark_downloading(TaskRuntime& runtime);
 
-// Returns the task to kStateFree: texts and validators emptied, Size, times, sizes and every Done
+// Returns the task to kStateFree: its claim on the temporary file given up (an empty temporary
+// file that no run wrote is deleted first), texts and validators emptied, Size, times, sizes and every Done
 // zeroed;
 // InitThreadCount, ExtraHeaders and the segment bounds stay. ActiveThreads is left to the workers
 // that it counts: each takes itself off as it leaves, and zeroing it under them would drive it

@@ -280,6 +280,24 @@ TEST_F(DownloadRun, AFileAlreadyThereIsReplaced) {
   EXPECT_EQ(sha256_of(folder_ / "r.bin"), sha256_of(site_ / "r.bin"));
 }
 
+// A folder under the final name: the finished file cannot take it, and that is no success. The
+// download is kept for the next start, which completes once the name is free.
+TEST_F(DownloadRun, AFinishedFileThatCannotTakeItsNameIsNoSuccess) {
+  NginxServer nginx(site_.path());
+  write_random_file(site_ / "n.bin", 300 * 1024, 5);
+  std::filesystem::create_directories(folder_ / "n.bin");
+  test_support::write_host_file(folder_ / "n.bin" / "inside", "x");
+  EXPECT_EQ(Download(nginx.url("/n.bin"), "n.bin"), engine::kNotifyError);
+  EXPECT_EQ(CountEvents(engine::kNotifyComplete, "下载完毕"), 0);
+  EXPECT_TRUE(FileThere("n.bin!BT"));
+  EXPECT_TRUE(FileThere("n.bin!BT.Config"));
+  std::filesystem::remove_all(folder_ / "n.bin");
+  ClearEvents();
+  EXPECT_EQ(Download(nginx.url("/n.bin"), "n.bin"), engine::kNotifyComplete);
+  EXPECT_EQ(sha256_of(folder_ / "n.bin"), sha256_of(site_ / "n.bin"));
+  EXPECT_FALSE(Leftovers("n.bin"));
+}
+
 // Answers that are not the range asked for are errors of the worker and write nothing; worker 1
 // failing before it starts the others still ends and releases the task.
 TEST_F(DownloadRun, AnswersOtherThanTheRangeAreRefused) {

@@ -54,6 +54,12 @@ bool set_file_size(std::string_view path, std::int64_t size) {
   return ::close(descriptor) == 0 && sized;
 }
 
+std::int64_t regular_file_size(std::string_view path) {
+  struct stat status {};
+  if (::lstat(host_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return status.st_size;
+}
+
 bool sync_file_data(std::string_view path) {
   const int descriptor = open_regular_file(host_path(path), O_RDONLY);
   if (descriptor < 0) return false;

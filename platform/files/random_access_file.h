@@ -28,6 +28,9 @@ class RandomAccessFile {
 // not a regular file, or any failure.
 bool set_file_size(std::string_view path, std::int64_t size);
 
+// The length of the regular file at path (never through a link); -1 when there is none.
+std::int64_t regular_file_size(std::string_view path);
+
 // Flushes the file's written data to the disk (not its times), whichever handle wrote it. False
 // when the file cannot be opened (a link or no regular file is not) or the flush fails.
 bool sync_file_data(std::string_view path);
