@@ -141,6 +141,8 @@ void finish_task(std::uint8_t id) {
     return;
   }
   PumpWait(30);
+  // After this no autosave can write the resume file again beside the finished file.
+  close_autosave(runtime);
   if (!put_finished_file_in_place(id)) {
     const std::string locat_name = locat_name_of(id);
     runtime.State = kStateError;

@@ -148,6 +148,7 @@ void start_task(std::uint8_t id) {
   // No thread of an earlier run is left to count itself out.
   runtime.ActiveThreads = 0;
   runtime.StopRequested = false;
+  open_autosave(runtime);
   renew_abort_signal(id);
   if (!launch_worker(id, 1)) {
     runtime.State = kStateError;

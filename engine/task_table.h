@@ -95,6 +95,12 @@ struct TaskRuntime {
   std::string LastModified;
   // Set by a worker that found the remote file changed: the run's bytes are worthless.
   std::atomic<bool> RemoteChanged{false};
+
+  // The autosave and the end of a run exclude each other: from the moment a run ends (before
+  // its finished file takes the final name, or at its release) until the next run starts, no
+  // autosave writes a resume file for it. Guarded by SaveMutex.
+  std::mutex SaveMutex;
+  bool AutosaveClosed = false;
 };
 
 // Length of the table (ids 1..task_count() name records).
@@ -132,6 +138,11 @@ bool mark_downloading(TaskRuntime& runtime);
 // that it counts: each takes itself off as it leaves, and zeroing it under them would drive it
 // below 0; a new run starts it from 0 once no thread of the last one is left.
 void ReleaseTask(int id);
+
+// Ends the autosaves of the task's run (waiting for one that is being written), or lets them
+// begin for a new run.
+void close_autosave(TaskRuntime& runtime);
+void open_autosave(TaskRuntime& runtime);
 
 // Frees every record; the caller has made sure that no thread of any task is left.
 void clear_task_table();

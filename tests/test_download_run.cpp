@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <thread>
 
 #include "engine/download_run.h"
+#include "engine/notify.h"
+#include "engine/progress.h"
 #include "engine/pump_wait.h"
 #include "engine/range_request.h"
 #include "engine/segment_plan.h"
@@ -296,6 +299,32 @@ TEST_F(DownloadRun, AFinishedFileThatCannotTakeItsNameIsNoSuccess) {
   EXPECT_EQ(Download(nginx.url("/n.bin"), "n.bin"), engine::kNotifyComplete);
   EXPECT_EQ(sha256_of(folder_ / "n.bin"), sha256_of(site_ / "n.bin"));
   EXPECT_FALSE(Leftovers("n.bin"));
+}
+
+// The timer's autosave arriving right after the finish put the file in place (here from inside
+// the completion report, which comes between the rename and the release) writes no resume file
+// beside the finished one.
+std::atomic<int> autosaves_at_completion{0};
+void autosave_at_completion(std::int32_t id, std::int32_t code, std::string_view, std::string_view) {
+  if (code != engine::kNotifyComplete) return;
+  engine::autosave_progress(id);
+  ++autosaves_at_completion;
+}
+void no_progress(std::int32_t, std::int32_t, std::int32_t, float, float, float) {}
+
+TEST_F(DownloadRun, NoAutosaveAfterTheFinish) {
+  NginxServer nginx(site_.path());
+  write_random_file(site_ / "a.bin", 700 * 1024, 9);
+  engine::set_callbacks(no_progress, autosave_at_completion);
+  DownloadTaskSpec spec = SpecFor("a.bin", nginx.url("/a.bin"));
+  spec.Size = kBlock;
+  const std::int32_t id = engine_.CreateTask(spec);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(WaitReleased(id));
+  EXPECT_EQ(autosaves_at_completion, 1);
+  EXPECT_EQ(sha256_of(folder_ / "a.bin"), sha256_of(site_ / "a.bin"));
+  EXPECT_FALSE(FileThere("a.bin!BT.Config"));
+  EXPECT_FALSE(FileThere("a.bin!BT"));
 }
 
 // Answers that are not the range asked for are errors of the worker and write nothing; worker 1

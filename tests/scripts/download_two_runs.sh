@@ -1,28 +1,10 @@
 # Two mapswitch-dl runs into one FILE, the second started 0.3 s after the first: the second fails
 # at once with its reason and touches nothing of the first's files; the first completes the file.
-# Serves the file with nginx on 127.0.0.1, rate-limited so that the first run takes seconds.
-set -euo pipefail
-downloader=${MAPSWITCH_BUILD_DIR:?}/mapswitch-dl
-pack_server=$(cd "$(dirname "$0")/../.." && pwd)/scripts/pack-server.sh
-work=$(mktemp -d /tmp/mapswitch-two-XXXXXX)
-server_started=
+# The first run takes seconds.
+source "$(dirname "$0")/lib/pack_download.sh" $((8 * 1024 * 1024 + 3)) 1m
 first=
-cleanup() {
-  [ -n "$first" ] && kill "$first" 2>/dev/null
-  [ -n "$server_started" ] && bash "$pack_server" stop "$work"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit '[ -n "$first" ] && kill "$first" 2>/dev/null'
 fail() { echo "$*"; for log in "$work"/*.log; do echo "== $log"; cat "$log"; done; exit 1; }
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/server" "$work/out"
-head -c $((8 * 1024 * 1024 + 3)) /dev/urandom > "$work/server/pack.zip"
-expected=$(sha256sum < "$work/server/pack.zip" | cut -c1-64)
-bash "$pack_server" start "$work" "$port" 1m
-server_started=1
-url=http://127.0.0.1:$port/pack.zip
-target=$work/out/pack.zip
 
 for round in fresh resumed; do
   if [ "$round" = resumed ]; then
