@@ -6,6 +6,7 @@
 #include "engine/clock.h"
 #include "engine/notify.h"
 #include "engine/show_message.h"
+#include "engine/target_file.h"
 #include "engine/task_config.h"
 #include "engine/task_files.h"
 #include "engine/task_operations.h"
@@ -66,6 +67,8 @@ bool temp_file_has_bytes(const std::string& temp_name) {
 
 bool claim_temp_file(std::uint8_t id, const std::string& temp_name) {
   TaskRuntime& runtime = runtime_of(id);
+  // The claim is a file, so the folders it lies in come first.
+  make_folders_of(temp_name);
   platform::files::FileLock::Result result = platform::files::FileLock::Result::Unusable;
   std::unique_ptr<platform::files::FileLock> claim =
       platform::files::FileLock::acquire(temp_name, result);

@@ -253,6 +253,13 @@ TEST_F(DownloadRun, CompletesForEveryWorkerCountAndTail) {
   }
 }
 
+TEST_F(DownloadRun, ATargetInFoldersNotYetMadeArrives) {
+  NginxServer nginx(site_.path());
+  write_random_file(site_ / "deep.bin", 300 * 1024, 4);
+  EXPECT_EQ(Download(nginx.url("/deep.bin"), "new\\folders\\deep.bin"), engine::kNotifyComplete);
+  EXPECT_EQ(sha256_of(folder_ / "new/folders/deep.bin"), sha256_of(site_ / "deep.bin"));
+}
+
 TEST_F(DownloadRun, FilesTheProbeCannotSizeEndCleanly) {
   NginxServer nginx(site_.path());
   for (std::size_t size : {0u, 2u}) {
