@@ -65,7 +65,8 @@ bool prepare_task(std::uint8_t id) {
     spec.LocatName.append(kTempSuffix);
     edit_spec(id, [&spec](DownloadTaskSpec& entry) { entry.LocatName = spec.LocatName; });
   }
-  if (platform::files::exists(spec.LocatName)) return true;
+  // A temporary file with bytes is kept as it is; an empty one is only this run's claim.
+  if (platform::files::regular_file_size(spec.LocatName) > 0) return true;
   if (CreateTargetFile(spec.LocatName, size) != 1) {
     fail_preparation(id, kNotifyError,
                      numbered(texts::kCreateFailed, size) + std::string(texts::kCreateFailedName) +
@@ -106,15 +107,18 @@ void start_further_workers(WorkerContext& worker) {
   }
 }
 
-void put_finished_file_in_place(std::uint8_t id) {
+// False when the finished file could not take its final name; the resume file then stays, so
+// the next start finds every segment done and tries the rename again.
+bool put_finished_file_in_place(std::uint8_t id) {
   const std::string locat_name = locat_name_of(id);
-  if (!locat_name.ends_with(kTempSuffix)) return;
+  if (!locat_name.ends_with(kTempSuffix)) return true;
   // On the disk before it gets its final name, so a crash never leaves a final file with holes.
   platform::files::sync_file_data(locat_name);
+  // Over the old file in one step: there is never a moment without a file under the final name
+  // that another run could mistake for its own.
+  if (!platform::files::rename_file(locat_name, target_of(locat_name))) return false;
   platform::files::delete_file(config_name_of(locat_name));
-  const std::string final_name = target_of(locat_name);
-  platform::files::delete_file(final_name);
-  platform::files::rename_file(locat_name, final_name);
+  return true;
 }
 
 // The last worker's part: the task's outcome.
@@ -144,7 +148,17 @@ void finish_task(std::uint8_t id) {
     return;
   }
   PumpWait(30);
-  put_finished_file_in_place(id);
+  // After this no autosave can write the resume file again beside the finished file.
+  close_autosave(runtime);
+  if (!put_finished_file_in_place(id)) {
+    const std::string locat_name = locat_name_of(id);
+    runtime.State = kStateError;
+    runtime.AlreadyTime = UnixNow() - runtime.StartTime;
+    SaveTaskConfig(config_name_of(locat_name), id);
+    NotifyState(id, kNotifyError, std::string(texts::kRenameFailed) + target_of(locat_name));
+    ReleaseTask(id);
+    return;
+  }
   NotifyProgress(id);
   NotifyState(id, kNotifyComplete, texts::kComplete);
   ReleaseTask(id);

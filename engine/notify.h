@@ -33,6 +33,11 @@ inline constexpr std::string_view kBadTaskId = "任务ID错误！";
 inline constexpr std::string_view kBadTaskIdOnStart = "任务ID错误！ - 10000";
 inline constexpr std::string_view kBadAddress = "下载地址有误";
 inline constexpr std::string_view kPathBusy = "此任务正在下载中";
+// The temporary file is a link, no regular file, or cannot be made; its name follows.
+inline constexpr std::string_view kTempFileUnusable =
+    "临时文件无法使用(是链接、不是普通文件或无权访问)：";
+// The finished file could not take its final name; the name follows.
+inline constexpr std::string_view kRenameFailed = "下载完成，但无法改名为：";
 inline constexpr std::string_view kTableFull = "任务数量已达上限(254个),无法创建新任务";
 inline constexpr std::string_view kCreatedPrefix = "任务启动中,任务ID：";
 inline constexpr std::string_view kNotInitialised = "请选用 BT_初始化() 命令进行初始化后才能下载";

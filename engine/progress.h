@@ -20,6 +20,10 @@ void ProgressTick();
 // passed yet, or the file size is still 0, the report says 0 instead of dividing by zero.
 void NotifyProgress(int id);
 
+// The autosave of the task's resume file, as a report at every third whole percent makes it;
+// nothing once the run has ended (see close_autosave).
+void autosave_progress(int id);
+
 // x rounded to two decimals, halves away from zero.
 double round_to_cents(double x);
 

@@ -42,6 +42,15 @@ void keep_validators(TaskRuntime& runtime, std::string_view headers) {
   runtime.LastModified = header_value(headers, "Last-Modified");
 }
 
+// Whether a Content-Range value names a whole-file total, and one other than file_size.
+bool total_differs(std::string_view content_range, std::int32_t file_size) {
+  const std::size_t slash = content_range.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view total = content_range.substr(slash + 1);
+  if (total.empty() || total.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return leading_wide_integer(total) != file_size;
+}
+
 std::string status_line_of(std::string_view headers) {
   return std::string(headers.substr(0, headers.find("\r\n")));
 }
@@ -66,6 +75,10 @@ std::string range_header_block(std::string_view extra_headers, std::string_view 
                                std::int32_t start, std::int32_t end) {
   std::string block =
       "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n";
+  // The bytes written must be the file's own: no coding unless the caller asked for one.
+  if (!base::http::has_header(extra_headers, "Accept-Encoding")) {
+    block.append("Accept-Encoding: identity\r\n");
+  }
   block.append(extra_headers);
   if (!if_range.empty()) block.append("If-Range: ").append(if_range).append("\r\n");
   block.append("Range: bytes=" + std::to_string(start) + "-" + std::to_string(end) + "\r\n");
@@ -75,11 +88,25 @@ std::string range_header_block(std::string_view extra_headers, std::string_view 
 RangeAnswer check_range_answer(int status_code, std::string_view headers, std::int32_t start,
                                std::int32_t end, std::int32_t file_size, bool sent_if_range) {
   if (status_code == 200 && sent_if_range) return RangeAnswer::RemoteChanged;
+  const std::string content_range = header_value(headers, "Content-Range");
+  // Another total (also in a 416 "bytes */total") is another file: no run could ever complete
+  // the old one, so its bytes are given up rather than kept for a resume that fails for ever.
+  if ((status_code == 206 || status_code == 416) && total_differs(content_range, file_size)) {
+    return RangeAnswer::RemoteChanged;
+  }
   if (status_code != 206) return RangeAnswer::Refused;
   const std::string expected = "bytes " + std::to_string(start) + "-" + std::to_string(end) +
                                "/" + std::to_string(file_size);
-  return header_value(headers, "Content-Range") == expected ? RangeAnswer::Accepted
-                                                            : RangeAnswer::Refused;
+  if (content_range != expected) return RangeAnswer::Refused;
+  // Coded bytes are not the file's bytes, and a body longer than the range would be written
+  // over the next segment.
+  const std::string coding = header_value(headers, "Content-Encoding");
+  if (!coding.empty() && !base::ascii::equal_ignoring_case(coding, "identity")) return RangeAnswer::Refused;
+  const std::string length = header_value(headers, "Content-Length");
+  if (!length.empty() && length != std::to_string(std::int64_t{end} - start + 1)) {
+    return RangeAnswer::Refused;
+  }
+  return RangeAnswer::Accepted;
 }
 
 bool OpenRangeConnection(WorkerContext& worker) {

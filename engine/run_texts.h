@@ -34,6 +34,7 @@ inline constexpr std::string_view kSegmentDone = " 下载完成，已下载大�
 inline constexpr std::string_view kRetryHint =
     " 搜索不到资源,可能是网络不稳定造成的,正在重试。文件名：";
 inline constexpr std::string_view kFileOpenFailed = " 无法打开临时文件：";
+inline constexpr std::string_view kAnswerTooLong = " 服务器发送的数据超出了请求的范围：";
 inline constexpr std::string_view kFileWriteFailed = " 写入临时文件失败(磁盘已满或文件夹被删除?)：";
 
 // Endings, from the last worker.

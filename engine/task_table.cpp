@@ -85,8 +85,20 @@ bool mark_downloading(TaskRuntime& runtime) {
   return runtime.State.compare_exchange_strong(starting, kStateDownloading);
 }
 
+void close_autosave(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.SaveMutex);
+  runtime.AutosaveClosed = true;
+}
+
+void open_autosave(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.SaveMutex);
+  runtime.AutosaveClosed = false;
+}
+
 void ReleaseTask(int id) {
   TaskRuntime& runtime = runtime_of(id);
+  // A timer tick that saw the run still going must not save it once its names are cleared.
+  close_autosave(runtime);
   edit_spec(id, [](DownloadTaskSpec& spec) {
     spec.Url.clear();
     spec.DownUrl.clear();
@@ -104,6 +116,11 @@ void ReleaseTask(int id) {
     runtime.LastModified.clear();
   }
   runtime.RemoteChanged = false;
+  {
+    std::lock_guard lock(runtime.ThreadsMutex);
+    if (runtime.TempFileLock) runtime.TempFileLock->remove_if_empty();
+    runtime.TempFileLock.reset();
+  }
   ++runtime.Releases;
   // Last: an entry that reads as free is already empty, so CreateTask can take it at once.
   runtime.State = kStateFree;

@@ -1,15 +1,22 @@
 // The download run and its segment workers: the rules as tables, then whole downloads against
 // nginx and against our fault server, every result checked by SHA-256.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "engine/download_run.h"
+#include "engine/notify.h"
+#include "engine/progress.h"
 #include "engine/pump_wait.h"
 #include "engine/range_request.h"
 #include "engine/segment_plan.h"
@@ -22,6 +29,7 @@
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
 #include "platform/files/random_access_file.h"
+#include "tests/support/download_fixture.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/peer_servers.h"
 
@@ -31,8 +39,6 @@ using test_support::NginxServer;
 using test_support::ScratchFolder;
 
 namespace {
-
-constexpr std::int32_t kBlock = 20480;
 
 // ---- Rules as tables -------------------------------------------------------------------------
 
@@ -85,10 +91,10 @@ TEST(SegmentPlan, EqualPartsAndTheRemainderLast) {
 TEST(RangeRequest, HeaderBlockIsExact) {
   EXPECT_EQ(engine::range_header_block("", "", 0, 999),
             "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n"
-            "Range: bytes=0-999\r\n");
+            "Accept-Encoding: identity\r\nRange: bytes=0-999\r\n");
   EXPECT_EQ(engine::range_header_block("X-A: 1\r\n", "\"tag\"", 4096, 8191),
             "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n"
-            "X-A: 1\r\nIf-Range: \"tag\"\r\nRange: bytes=4096-8191\r\n");
+            "Accept-Encoding: identity\r\nX-A: 1\r\nIf-Range: \"tag\"\r\nRange: bytes=4096-8191\r\n");
 }
 
 TEST(RangeRequest, IfRangeCarriesAStrongTagOrTheDate) {
@@ -115,7 +121,7 @@ TEST(RangeRequest, OnlyTheExactRangeIsAccepted) {
            Case{206, nullptr, false, RangeAnswer::Refused},
            Case{206, "bytes 0-199/1000", false, RangeAnswer::Refused},
            Case{206, "bytes 100-299/1000", false, RangeAnswer::Refused},
-           Case{206, "bytes 100-199/2000", false, RangeAnswer::Refused},
+           Case{206, "bytes 100-199/2000", false, RangeAnswer::RemoteChanged},
            Case{206, "bytes 100-199/*", false, RangeAnswer::Refused},
            Case{416, "bytes */1000", true, RangeAnswer::Refused},
        }) {
@@ -175,90 +181,56 @@ TEST(TaskFile, WritesThatFailAreReported) {
   platform::files::RandomAccessFile missing(platform::files::windows_path("/nonexistent/x"));
   EXPECT_FALSE(missing.is_open());
   EXPECT_FALSE(missing.write_at(0, "abc"));
-  platform::files::RandomAccessFile full(platform::files::windows_path("/dev/full"));
+  // A full disk, as a regular file meets it: the process may not make files any longer.
+  ScratchFolder folder;
+  test_support::write_host_file(folder / "full", "");
+  platform::files::RandomAccessFile full(platform::files::windows_path((folder / "full").string()));
   ASSERT_TRUE(full.is_open());
-  EXPECT_FALSE(full.write_at(0, std::string(4096, 'x')));
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = full.write_at(0, std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+}
+
+// The temporary file swapped for a link to a file elsewhere, or for something that is no file:
+// every way the engine opens, sizes or flushes it refuses, and the file elsewhere is untouched.
+TEST(TaskFile, LinksAndWhatIsNoFileAreRefused) {
+  ScratchFolder folder;
+  const std::filesystem::path outside = folder / "outside.txt";
+  struct Case {
+    const char* kind;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"link to a file", [&](const auto& at) { std::filesystem::create_symlink(outside, at); }},
+      {"link to nothing", [&](const auto& at) { std::filesystem::create_symlink(folder / "none", at); }},
+      {"folder", [](const auto& at) { std::filesystem::create_directory(at); }},
+      {"pipe", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    test_support::write_host_file(outside, "keep me");
+    const std::filesystem::path temp = folder / ("t" + std::to_string(index++) + ".bin!BT");
+    c.make(temp);
+    const std::string path = platform::files::windows_path(temp.string());
+    platform::files::RandomAccessFile file(path);
+    EXPECT_FALSE(file.is_open()) << c.kind;
+    EXPECT_FALSE(file.write_at(0, "written")) << c.kind;
+    EXPECT_FALSE(platform::files::set_file_size(path, 4096)) << c.kind;
+    EXPECT_FALSE(platform::files::sync_file_data(path)) << c.kind;
+    EXPECT_EQ(engine::CreateTargetFile(path, 4096), -1) << c.kind;
+    EXPECT_EQ(test_support::read_host_file(outside), "keep me") << c.kind;
+    EXPECT_FALSE(std::filesystem::exists(folder / "none")) << c.kind;
+  }
 }
 
 // ---- Whole downloads ----------------------------------------------------------------------------
-
-std::string sha256_of(const std::filesystem::path& path) {
-  return test_support::run_command("sha256sum '" + path.string() + "' | cut -c1-64");
-}
-
-void write_random_file(const std::filesystem::path& path, std::size_t size, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::ofstream out(path, std::ios::binary);
-  std::vector<std::uint64_t> block(8192);
-  while (size > 0) {
-    for (auto& word : block) word = random();
-    const std::size_t take = std::min(size, block.size() * sizeof(std::uint64_t));
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(take));
-    size -= take;
-  }
-}
-
-// The fault server's content: byte i is i % 251.
-void write_pattern_file(const std::filesystem::path& path, std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
-  test_support::write_host_file(path, bytes);
-}
-
-class DownloadRun : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::set_worker_entry(nullptr);
-    Initialise();
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    engine::set_range_timeouts({});
-  }
-
-  // Serves the UI thread (the progress timer) until the task is released and its threads left.
-  bool WaitReleased(int id, int limit_ms = 180000) {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (runtime_of(id).State != engine::kStateFree || engine::task_threads_alive(id)) {
-      if (std::chrono::steady_clock::now() > due) return false;
-      engine::PumpWait(20);
-    }
-    return true;
-  }
-  bool WaitForEvent(std::int32_t code, const std::string& text, int limit_ms = 60000) {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (CountEvents(code, text) == 0) {
-      if (std::chrono::steady_clock::now() > due) return false;
-      engine::PumpWait(5);
-    }
-    return true;
-  }
-  int CountEvents(std::int32_t code, const std::string& text) const {
-    int count = 0;
-    for (const StateEvent& event : StateEvents()) count += event.code == code && event.text == text;
-    return count;
-  }
-  std::int32_t LastCode() const {
-    const auto events = StateEvents();
-    return events.empty() ? 0 : events.back().code;
-  }
-  // Downloads url into name with threads workers; the last notification's code.
-  std::int32_t Download(const std::string& url, const std::string& name, int threads = 5) {
-    DownloadTaskSpec spec = SpecFor(name, url);
-    spec.InitThreadCount = static_cast<std::uint8_t>(threads);
-    spec.Size = kBlock;
-    const std::int32_t id = engine_.CreateTask(spec);
-    if (id < 1) return id;
-    EXPECT_TRUE(WaitReleased(id)) << name;
-    return LastCode();
-  }
-  bool Leftovers(const std::string& name) const {
-    return FileThere(name + "!BT") || FileThere(name + "!BT.Config");
-  }
-
-  ScratchFolder site_;
-};
 
 TEST_F(DownloadRun, CompletesForEveryWorkerCountAndTail) {
   NginxServer nginx(site_.path());
@@ -292,6 +264,13 @@ TEST_F(DownloadRun, AnAddressWithItsSchemeInCapitalsDownloads) {
   EXPECT_EQ(sha256_of(folder_ / "caps.bin"), sha256_of(site_ / "expected"));
 }
 
+TEST_F(DownloadRun, ATargetInFoldersNotYetMadeArrives) {
+  NginxServer nginx(site_.path());
+  write_random_file(site_ / "deep.bin", 300 * 1024, 4);
+  EXPECT_EQ(Download(nginx.url("/deep.bin"), "new\\folders\\deep.bin"), engine::kNotifyComplete);
+  EXPECT_EQ(sha256_of(folder_ / "new/folders/deep.bin"), sha256_of(site_ / "deep.bin"));
+}
+
 TEST_F(DownloadRun, FilesTheProbeCannotSizeEndCleanly) {
   NginxServer nginx(site_.path());
   for (std::size_t size : {0u, 2u}) {
@@ -320,6 +299,50 @@ TEST_F(DownloadRun, AFileAlreadyThereIsReplaced) {
   PutFile("r.bin", "old content");
   EXPECT_EQ(Download(nginx.url("/r.bin"), "r.bin"), engine::kNotifyComplete);
   EXPECT_EQ(sha256_of(folder_ / "r.bin"), sha256_of(site_ / "r.bin"));
+}
+
+// A folder under the final name: the finished file cannot take it, and that is no success. The
+// download is kept for the next start, which completes once the name is free.
+TEST_F(DownloadRun, AFinishedFileThatCannotTakeItsNameIsNoSuccess) {
+  NginxServer nginx(site_.path());
+  write_random_file(site_ / "n.bin", 300 * 1024, 5);
+  std::filesystem::create_directories(folder_ / "n.bin");
+  test_support::write_host_file(folder_ / "n.bin" / "inside", "x");
+  EXPECT_EQ(Download(nginx.url("/n.bin"), "n.bin"), engine::kNotifyError);
+  EXPECT_EQ(CountEvents(engine::kNotifyComplete, "下载完毕"), 0);
+  EXPECT_TRUE(FileThere("n.bin!BT"));
+  EXPECT_TRUE(FileThere("n.bin!BT.Config"));
+  std::filesystem::remove_all(folder_ / "n.bin");
+  ClearEvents();
+  EXPECT_EQ(Download(nginx.url("/n.bin"), "n.bin"), engine::kNotifyComplete);
+  EXPECT_EQ(sha256_of(folder_ / "n.bin"), sha256_of(site_ / "n.bin"));
+  EXPECT_FALSE(Leftovers("n.bin"));
+}
+
+// The timer's autosave arriving right after the finish put the file in place (here from inside
+// the completion report, which comes between the rename and the release) writes no resume file
+// beside the finished one.
+std::atomic<int> autosaves_at_completion{0};
+void autosave_at_completion(std::int32_t id, std::int32_t code, std::string_view, std::string_view) {
+  if (code != engine::kNotifyComplete) return;
+  engine::autosave_progress(id);
+  ++autosaves_at_completion;
+}
+void no_progress(std::int32_t, std::int32_t, std::int32_t, float, float, float) {}
+
+TEST_F(DownloadRun, NoAutosaveAfterTheFinish) {
+  NginxServer nginx(site_.path());
+  write_random_file(site_ / "a.bin", 700 * 1024, 9);
+  engine::set_callbacks(no_progress, autosave_at_completion);
+  DownloadTaskSpec spec = SpecFor("a.bin", nginx.url("/a.bin"));
+  spec.Size = kBlock;
+  const std::int32_t id = engine_.CreateTask(spec);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(WaitReleased(id));
+  EXPECT_EQ(autosaves_at_completion, 1);
+  EXPECT_EQ(sha256_of(folder_ / "a.bin"), sha256_of(site_ / "a.bin"));
+  EXPECT_FALSE(FileThere("a.bin!BT.Config"));
+  EXPECT_FALSE(FileThere("a.bin!BT"));
 }
 
 // Answers that are not the range asked for are errors of the worker and write nothing; worker 1
@@ -531,6 +554,27 @@ TEST_F(ResumeTrust, UnusableFilesAreRefusedAndNeverBlockTheTarget) {
     EXPECT_EQ(sha256_of(folder_ / "t.bin"), sha256_of(site_ / "t.bin")) << c.key;
     std::filesystem::remove(folder_ / "t.bin");
   }
+}
+
+// A paused download whose temporary file was swapped for a link to a file outside the download
+// folder: the resume writes nothing through the link.
+TEST_F(ResumeTrust, ATemporaryFileSwappedForALinkIsNeverWrittenThrough) {
+  FaultServer server;
+  constexpr int kSize = 3 * 1024 * 1024;
+  const std::string url = server.url("/file/l?size=" + std::to_string(kSize));
+  const std::string reset = "&cut_from=" + std::to_string(kSize / 5) + "&reset=" + std::to_string(kBlock);
+  EXPECT_EQ(Download(url + reset, "l.bin"), engine::kNotifyError);
+  ASSERT_TRUE(FileThere("l.bin!BT.Config"));
+  const std::filesystem::path outside = site_ / "outside.bin";
+  test_support::write_host_file(outside, std::string(kSize, 'k'));
+  std::filesystem::remove(folder_ / "l.bin!BT");
+  std::filesystem::create_symlink(outside, folder_ / "l.bin!BT");
+  ClearEvents();
+  EXPECT_NE(Download(url, "l.bin"), engine::kNotifyComplete);
+  EXPECT_FALSE(FileThere("l.bin"));
+  const std::string bytes = test_support::read_host_file(outside);
+  EXPECT_EQ(bytes.find_first_not_of('k'), std::string::npos) << "written through the link";
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kSize));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The internet layer against real peers: nginx, tinyproxy and our fault server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -288,6 +289,50 @@ TEST(Inet, AbortFromAnotherThreadEndsAStalledReadAtOnce) {
   inet::Request late(session(), local(server.port()), "GET", "/file/b?size=10");
   late.set_abort_signal(&stop);
   EXPECT_EQ(late.send(""), inet::Status::Aborted);
+}
+
+// The engine must see what the server sent: a coded body is not decoded here.
+TEST(Inet, CodedBodiesComeAsTheServerSentThem) {
+  FaultServer server;
+  const Fetched got = fetch(session(), local(server.port()), "/file/g?size=5000&gzip=1");
+  EXPECT_EQ(got.sent, inet::Status::Ok);
+  EXPECT_NE(got.headers.find("Content-Encoding: gzip\r\n"), std::string::npos);
+  EXPECT_TRUE(got.body.starts_with("\x1f\x8b")) << "the gzip bytes themselves";
+  EXPECT_NE(got.body, pattern(0, 5000));
+}
+
+// A byte a second never lets the idle time run out; the slow time does.
+TEST(Inet, ADripTimesOutAsTooSlow) {
+  FaultServer server;
+  inet::Session slow = session();
+  slow.timeouts.slow_ms = 1500;
+  inet::Request request(slow, local(server.port()), "GET", "/file/d?size=300000&drip=100");
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string buffer(20480, '\0');
+  const inet::ReadResult read = request.read(buffer.data(), buffer.size());
+  EXPECT_EQ(read.status, inet::Status::TimedOut);
+  EXPECT_GE(read.count, 100u);
+  EXPECT_LT(read.count, buffer.size());
+}
+
+// The caller's give-up check ends a read that waits for a slow piece, with the bytes it has.
+TEST(Inet, AGiveUpCheckEndsAWaitingReadWithWhatArrived) {
+  FaultServer server;
+  inet::Request request(session(), local(server.port()), "GET", "/file/w?size=300000&drip=1000");
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string buffer(20480, '\0');
+  std::atomic<bool> give_up{false};
+  std::thread asker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    give_up = true;
+  });
+  const inet::ReadResult read =
+      request.read(buffer.data(), buffer.size(), [&give_up] { return give_up.load(); });
+  asker.join();
+  EXPECT_EQ(read.status, inet::Status::Interrupted);
+  ASSERT_GE(read.count, 1000u);
+  ASSERT_LT(read.count, buffer.size());
+  EXPECT_EQ(buffer.substr(0, read.count), pattern(0, read.count));
 }
 
 TEST(Inet, CookiesAreSharedByEveryRequestOnEveryThread) {

@@ -75,6 +75,9 @@ struct Request::Transfer {
 
   bool connected = false;
   Clock::time_point last_arrival = Clock::now();
+  // The speed measure: time spent waiting in here since the measure began, and what arrived.
+  Clock::duration measured{};
+  std::size_t measured_bytes = 0;
 
   ~Transfer() {
     if (abort) {
@@ -97,6 +100,7 @@ struct Request::Transfer {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
     t.last_arrival = Clock::now();
+    t.measured_bytes += line.size();
     // A block begins with the line after the empty line that ended the last one (an interim 1xx
     // or a redirect); only that line is a status line, whatever a later line starts with.
     if (t.block_ended) {
@@ -126,6 +130,7 @@ struct Request::Transfer {
       return CURL_WRITEFUNC_PAUSE;
     }
     const std::size_t take = std::min(total, t.room - t.filled);
+    t.measured_bytes += total;
     std::memcpy(t.destination + t.filled, data, take);
     t.filled += take;
     t.spill.assign(data + take, total - take);
@@ -145,10 +150,27 @@ struct Request::Transfer {
     }
   }
 
-  // Runs the transfer on this thread until satisfied() holds, it ends, it fails, or it is
-  // aborted. Only time spent in here counts toward the idle time-out.
-  Status drive(const std::function<bool()>& satisfied) {
+  // Whether the measured time is up with too little received; a new measure starts when it
+  // is up with enough.
+  bool too_slow(Clock::duration waited) {
+    measured += waited;
+    const auto window = std::chrono::milliseconds(timeouts.slow_ms);
+    if (timeouts.slow_ms <= 0 || measured < window) return false;
+    const double least = static_cast<double>(timeouts.slow_bytes_per_second) *
+                         std::chrono::duration<double>(measured).count();
+    if (static_cast<double>(measured_bytes) < least) return true;
+    measured = {};
+    measured_bytes = 0;
+    return false;
+  }
+
+  // Runs the transfer on this thread until satisfied() holds, it ends, it fails, it is aborted
+  // or give_up() says so (Interrupted, which is not sticky). Only time spent in here counts
+  // toward the idle and slow time-outs.
+  Status drive(const std::function<bool()>& satisfied,
+               const std::function<bool()>& give_up = {}) {
     last_arrival = Clock::now();
+    Clock::time_point since = last_arrival;
     for (;;) {
       if (failure != Status::Ok) return failure;
       if (aborted()) return failure = Status::Aborted;
@@ -160,6 +182,7 @@ struct Request::Transfer {
         if (result != CURLE_OK) failure = status_of(result);
         return status_of(result);
       }
+      if (give_up && give_up()) return Status::Interrupted;
       const Clock::time_point now = Clock::now();
       if (!connected) {
         // Before the connection stands, the library's own connect time-out governs.
@@ -169,9 +192,11 @@ struct Request::Transfer {
           connected = true;
           last_arrival = now;
         }
-      } else if (now - last_arrival >= std::chrono::milliseconds(timeouts.idle_ms)) {
+      } else if (now - last_arrival >= std::chrono::milliseconds(timeouts.idle_ms) ||
+                 too_slow(now - since)) {
         return failure = Status::TimedOut;
       }
+      since = now;
       curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
     }
   }
@@ -272,7 +297,7 @@ Status Request::send(std::string_view header_block, std::string_view body) {
   return status;
 }
 
-ReadResult Request::read(char* buffer, std::size_t n) {
+ReadResult Request::read(char* buffer, std::size_t n, const std::function<bool()>& give_up) {
   Transfer& t = *transfer_;
   if (!t.sent) return {0, Status::BadRequest};
   std::size_t filled = std::min(n, t.spill.size() - t.spill_at);
@@ -289,7 +314,7 @@ ReadResult Request::read(char* buffer, std::size_t n) {
     t.paused = false;
     curl_easy_pause(t.easy, CURLPAUSE_CONT);  // may hand over held data right away
   }
-  const Status status = t.drive([&t] { return t.filled == t.room; });
+  const Status status = t.drive([&t] { return t.filled == t.room; }, give_up);
   filled = t.filled;
   t.destination = nullptr;
   t.room = t.filled = 0;

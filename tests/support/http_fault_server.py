@@ -23,6 +23,11 @@ The path and query choose the answer:
                                           download fails; the size probe asks from byte 1)
                             etag=E        send "ETag: E"; a request whose If-Range is another
                                           tag gets 200 with the whole body (the file changed)
+                            over=K        send K bytes 0xFF past the range's end, without a
+                                          Content-Length (the end is the closed connection)
+                            bigcl=1       with over: a Content-Length that counts those bytes
+                            gzip=1        "Content-Encoding: gzip" and the range compressed
+                            drip=K        send K body bytes, then one byte a second
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -35,6 +40,7 @@ The path and query choose the answer:
                           line), then Content-Length and the body "raw"
 """
 import argparse
+import gzip
 import os
 import socket
 import socketserver
@@ -104,9 +110,12 @@ class Handler(socketserver.BaseRequestHandler):
         os.rename(name + ".part", name)
 
     def send(self, status, headers, body=b""):
-        lines = ["HTTP/1.1 %s" % status] + ["%s: %s" % pair for pair in headers]
         if not any(name.lower() == "content-length" for name, _ in headers):
-            lines.append("Content-Length: %d" % len(body))
+            headers = headers + [("Content-Length", str(len(body)))]
+        self.send_head(status, headers, body)
+
+    def send_head(self, status, headers, body=b""):
+        lines = ["HTTP/1.1 %s" % status] + ["%s: %s" % pair for pair in headers]
         lines.append("Connection: close")
         self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body)
 
@@ -191,7 +200,14 @@ class Handler(socketserver.BaseRequestHandler):
             self.send("416 Range Not Satisfiable", [("Content-Range", "bytes */%d" % size)])
             return
         length = max(0, last - first + 1)
-        answer = [("Content-Type", "application/octet-stream"), ("Content-Length", str(length))]
+        over = int(option("over", "0")) if cut_here else 0
+        gzipped = option("gzip") and cut_here
+        body = gzip.compress(pattern(first, length)) if gzipped else None
+        answer = [("Content-Type", "application/octet-stream")]
+        if body is not None:
+            answer += [("Content-Encoding", "gzip"), ("Content-Length", str(len(body)))]
+        elif not over or option("bigcl"):
+            answer.append(("Content-Length", str(length + over)))
         if option("etag"):
             answer.append(("ETag", option("etag")))
         status = "200 OK"
@@ -199,16 +215,29 @@ class Handler(socketserver.BaseRequestHandler):
             status = "206 Partial Content"
             if not option("nocr"):
                 answer.append(("Content-Range", "bytes %d-%d/%s" % (first, last, option("total", str(size)))))
-        self.send(status, answer)
+        self.send_head(status, answer)
+        if body is not None:
+            self.request.sendall(body)
+            sent[0] += len(body)
+            return
         cut = None
-        for name in ("reset", "stall", "short"):
+        for name in ("reset", "stall", "short", "drip"):
             if option(name) is not None and cut_here:
                 cut = (name, int(option(name)))
         limit = cut[1] if cut else length
         for piece in chunked_pattern(first, min(length, limit)):
             self.request.sendall(piece)
             sent[0] += len(piece)
+        if over:
+            self.request.sendall(b"\xff" * over)  # never a byte of the file (i % 251)
+            sent[0] += over
         if not cut:
+            return
+        if cut[0] == "drip":
+            for offset in range(first + limit, first + length):
+                time.sleep(1)
+                self.request.sendall(bytes([offset % 251]))
+                sent[0] += 1
             return
         if cut[0] == "reset":
             # Closed here, before the server's own shutdown could send an orderly FIN.
