@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "base/crc32c.h"
+#include "platform/crypto/crc32c.h"
 #include "base/hex_digits.h"
 #include "platform/files/file_reader.h"
 
@@ -33,7 +33,7 @@ void extend_written_checksum(SegmentRecord& segment, std::string_view bytes) {
   const std::int32_t done = segment.Done;
   const Packed before = unpack(segment.Written);
   if (std::int64_t{before.done} + static_cast<std::int64_t>(bytes.size()) != done) return;
-  segment.Written = pack(done, base::crc32c_extend(before.crc, bytes));
+  segment.Written = pack(done, platform::crypto::crc32c_extend(before.crc, bytes));
 }
 
 WrittenProgress written_progress(const SegmentRecord& segment) {
@@ -55,7 +55,7 @@ std::optional<std::uint32_t> crc_on_disk(std::string_view path, std::int64_t off
                                          std::int32_t length) {
   std::uint32_t crc = 0;
   if (!platform::files::read_file_range(path, offset, length, [&crc](std::string_view piece) {
-        crc = base::crc32c_extend(crc, piece);
+        crc = platform::crypto::crc32c_extend(crc, piece);
         return true;
       })) {
     return std::nullopt;
