@@ -681,12 +681,13 @@ TEST_F(ResumeTrust, TheBytesOnDiskMustMatchWhatTheResumeFileRecorded) {
     spec.Size = kBlock;
     ClearEvents();
     const std::int32_t id = engine_.CreateTask(spec);
-    if (c.resumes) {
-      ASSERT_GT(id, 0);
+    if (id > 0) {
       ASSERT_TRUE(WaitReleased(id));
+      EXPECT_TRUE(c.resumes) << "resumed from a resume file that does not match the disk";
       EXPECT_EQ(LastCode(), engine::kNotifyComplete);
       EXPECT_EQ(CountEvents(engine::kNotifyInfo, "正在获取文件大小..."), 0) << "resumed";
     } else {
+      EXPECT_FALSE(c.resumes);
       EXPECT_EQ(id, -1);
       EXPECT_EQ(CountEvents(engine::kNotifyError, "断点持续失败，原因：配置文件不存在，或被改过！"), 1);
       EXPECT_FALSE(FileThere(config));
