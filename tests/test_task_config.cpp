@@ -9,14 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "base/crc32c.h"
 #include "engine/clock.h"
 #include "engine/number_text.h"
 #include "engine/task_cipher.h"
 #include "engine/worker_threads.h"
+#include "engine/written_checksum.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/profile.h"
 #include "tests/support/engine_fixture.h"
@@ -252,6 +257,62 @@ TEST_F(TaskConfigTest, ProgressTheBlockSizeCannotHaveMadeIsRefused) {
     Write("Info", "Thread2", std::to_string(c.done));
     ReleaseForResume();
     EXPECT_EQ(engine::LoadTaskConfig(ConfigPath(), 1), c.loads);
+  }
+}
+
+// Each count is saved with the checksum of the bytes it covers, and a load compares them with the
+// bytes on the disk; a file without checksums (an older writer) loads as before and gets them.
+TEST_F(TaskConfigTest, ChecksumsOfTheWrittenBytesAreSavedAndCheckedOnLoad) {
+  const std::int32_t segment = kFileSize / 2;
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"as saved", [] {}, true},
+      {"no checksums", [&] { Write("Info", "Thread1CRC32C", ""); Write("Info", "Thread2CRC32C", ""); }, true},
+      {"a byte changed in segment 2's written part",
+       [&] {
+         std::fstream file(HostPath("a.zip!BT"), std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(segment + 5);
+         file.put('y');
+       },
+       false},
+      {"a byte changed behind the written part",
+       [&] {
+         std::fstream file(HostPath("a.zip!BT"), std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(segment + 2 * kBlock);
+         file.put('y');
+       },
+       true},
+      {"a checksum edited", [&] { Write("Info", "Thread1CRC32C", "00000000"); }, false},
+      {"a checksum that is no number", [&] { Write("Info", "Thread1CRC32C", "xyz"); }, false},
+      {"a temporary file cut short", [&] { std::filesystem::resize_file(HostPath("a.zip!BT"), segment); }, false},
+      {"a malformed digest", [&] { Write("Info", "Digest", "sha-256:zz"); }, false},
+  };
+  const std::string xs(2 * kBlock, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::release_engine_state();
+    engine_ = engine::DownloadEngine();
+    PrepareDownloadingTask(2);
+    engine::TaskRuntime& runtime = runtime_of(1);
+    for (int i = 0; i < 2; ++i) {
+      const std::int32_t done = kBlock * (i + 1);
+      engine::set_written_progress(runtime.Segments[i], done,
+                                   base::crc32c_extend(0, std::string_view(xs).substr(0, done)));
+    }
+    Save();
+    EXPECT_EQ(Read("Info", "Thread2CRC32C"), engine::checksum_text(base::crc32c_extend(0, xs)));
+    c.edit();
+    ReleaseForResume();
+    EXPECT_EQ(engine::LoadTaskConfig(ConfigPath(), 1), c.loads);
+    if (c.loads) {
+      // What the next save writes: the checksums of the bytes on the disk.
+      Save();
+      EXPECT_EQ(Read("Info", "Thread2CRC32C"), engine::checksum_text(base::crc32c_extend(0, xs)));
+    }
   }
 }
 
