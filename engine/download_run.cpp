@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/clock.h"
+#include "engine/finished_file_check.h"
 #include "engine/notify.h"
 #include "engine/progress.h"
 #include "engine/pump_wait.h"
@@ -121,19 +122,40 @@ bool put_finished_file_in_place(std::uint8_t id) {
   return true;
 }
 
+// Ends a run whose bytes are worthless: nothing is kept, so the next start begins afresh.
+void discard_run(std::uint8_t id, std::string_view text) {
+  const std::string locat_name = locat_name_of(id);
+  platform::files::delete_file(config_name_of(locat_name));
+  platform::files::delete_file(locat_name);
+  NotifyState(id, kNotifyError, text);
+  ReleaseTask(id);
+}
+
+bool every_segment_complete(const TaskRuntime& runtime) {
+  for (const SegmentRecord& segment : runtime.Segments) {
+    if (segment.Done != segment.End - segment.Start + 1) return false;
+  }
+  return true;
+}
+
+std::string kept_digest(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.ValidatorMutex);
+  return runtime.Digest;
+}
+
 // The last worker's part: the task's outcome.
 void finish_task(std::uint8_t id) {
   TaskRuntime& runtime = runtime_of(id);
   if (runtime.StopRequested) return;  // the stopping side deletes the files and releases
-  const std::int32_t state = runtime.State;
+  std::int32_t state = runtime.State;
   if (state == kStateError && runtime.RemoteChanged) {
-    // Bytes of the old file must not be completed with bytes of the new one: start afresh.
-    const std::string locat_name = locat_name_of(id);
-    platform::files::delete_file(config_name_of(locat_name));
-    platform::files::delete_file(locat_name);
-    NotifyState(id, kNotifyError, texts::kRemoteChanged);
-    ReleaseTask(id);
+    // Bytes of the old file must not be completed with bytes of the new one.
+    discard_run(id, texts::kRemoteChanged);
     return;
+  }
+  // A segment left short without an error is no complete file; its progress is kept for a resume.
+  if (!is_pause_state(state) && state != kStateError && !every_segment_complete(runtime)) {
+    runtime.State = state = kStateError;
   }
   if (is_pause_state(state) || state == kStateError) {
     runtime.AlreadyTime = UnixNow() - runtime.StartTime;
@@ -148,8 +170,24 @@ void finish_task(std::uint8_t id) {
     return;
   }
   PumpWait(30);
-  // After this no autosave can write the resume file again beside the finished file.
+  // After this no autosave can write the resume file again beside the finished file, nor
+  // one that a discarded run has just deleted.
   close_autosave(runtime);
+  // Complete only when the file is what the server named: its size, and its digest when one was
+  // announced.
+  switch (check_finished_file(locat_name_of(id), runtime.FileSize, kept_digest(runtime),
+                              [&runtime] { return !runtime.StopRequested; })) {
+    case FinishedFile::Verified:
+      break;
+    case FinishedFile::Abandoned:
+      return;  // stopped meanwhile: the stopping side finishes the task
+    case FinishedFile::WrongSize:
+      discard_run(id, texts::kSizeMismatch);
+      return;
+    case FinishedFile::WrongDigest:
+      discard_run(id, texts::kDigestMismatch);
+      return;
+  }
   if (!put_finished_file_in_place(id)) {
     const std::string locat_name = locat_name_of(id);
     runtime.State = kStateError;

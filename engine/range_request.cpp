@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/announced_digest.h"
 #include "engine/notify.h"
 #include "engine/number_text.h"
 #include "engine/run_texts.h"
@@ -34,9 +35,10 @@ std::string known_validator(TaskRuntime& runtime) {
   return if_range_validator(runtime.ETag, runtime.LastModified);
 }
 
-// The first accepted answer names the file the whole run is made of.
-void keep_validators(TaskRuntime& runtime, std::string_view headers) {
+// The first accepted answer names the file the whole run is made of, and may announce its digest.
+void keep_validators(TaskRuntime& runtime, std::string_view headers, bool body_is_whole_file) {
   std::lock_guard lock(runtime.ValidatorMutex);
+  if (runtime.Digest.empty()) runtime.Digest = announced_digest(headers, body_is_whole_file);
   if (!runtime.ETag.empty() || !runtime.LastModified.empty()) return;
   runtime.ETag = header_value(headers, "ETag");
   runtime.LastModified = header_value(headers, "Last-Modified");
@@ -142,7 +144,7 @@ bool SendRangeRequest(WorkerContext& worker, std::int32_t start) {
   switch (check_range_answer(worker.request->status_code(), headers, start, end, runtime.FileSize,
                              !validator.empty())) {
     case RangeAnswer::Accepted:
-      keep_validators(runtime, headers);
+      keep_validators(runtime, headers, start == 0 && end == runtime.FileSize - 1);
       return true;
     case RangeAnswer::RemoteChanged:
       runtime.RemoteChanged = true;

@@ -42,5 +42,10 @@ inline constexpr std::string_view kNoResource = "搜索不到资源,可能是网
 inline constexpr std::string_view kComplete = "下载完毕";
 inline constexpr std::string_view kRemoteChanged =
     "服务器上的文件已经改变,已下载的部分作废,请重新开始下载";
+// The finished file is not what the server named: nothing is kept under the final name.
+inline constexpr std::string_view kDigestMismatch =
+    "文件校验失败,与服务器公布的摘要不符,已下载的文件作废,请重新开始下载";
+inline constexpr std::string_view kSizeMismatch =
+    "文件大小与服务器上的不符,已下载的文件作废,请重新开始下载";
 
 }  // namespace engine::texts

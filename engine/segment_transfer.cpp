@@ -7,6 +7,7 @@
 #include "engine/notify.h"
 #include "engine/pump_wait.h"
 #include "engine/run_texts.h"
+#include "engine/written_checksum.h"
 #include "platform/files/random_access_file.h"
 #include "web/gbk_text.h"
 
@@ -103,6 +104,7 @@ void transfer_segment(WorkerContext& worker) {
       }
       runtime.AlreadySize += static_cast<std::int32_t>(count);
       segment.Done += static_cast<std::int32_t>(count);
+      extend_written_checksum(segment, {buffer.data(), static_cast<std::size_t>(count)});
     }
     if (is_pause_state(runtime.State)) break;
     if (segment.Done >= length) {

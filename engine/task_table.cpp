@@ -6,12 +6,16 @@
 namespace engine {
 
 SegmentRecord::SegmentRecord(const SegmentRecord& other)
-    : Start(other.Start.load()), End(other.End.load()), Done(other.Done.load()) {}
+    : Start(other.Start.load()),
+      End(other.End.load()),
+      Done(other.Done.load()),
+      Written(other.Written.load()) {}
 
 SegmentRecord& SegmentRecord::operator=(const SegmentRecord& other) {
   Start = other.Start.load();
   End = other.End.load();
   Done = other.Done.load();
+  Written = other.Written.load();
   return *this;
 }
 
@@ -109,11 +113,15 @@ void ReleaseTask(int id) {
   runtime.StartTime = 0;
   runtime.FileSize = 0;
   runtime.AlreadySize = 0;
-  for (SegmentRecord& segment : runtime.Segments) segment.Done = 0;
+  for (SegmentRecord& segment : runtime.Segments) {
+    segment.Done = 0;
+    segment.Written = 0;
+  }
   {
     std::lock_guard lock(runtime.ValidatorMutex);
     runtime.ETag.clear();
     runtime.LastModified.clear();
+    runtime.Digest.clear();
   }
   runtime.RemoteChanged = false;
   {

@@ -35,6 +35,9 @@ struct SegmentRecord {
   std::atomic<std::int32_t> Start{0};
   std::atomic<std::int32_t> End{0};  // inclusive
   std::atomic<std::int32_t> Done{0};
+  // Done and the CRC-32C of the segment's first Done bytes, packed into one value
+  // (engine/written_checksum.h) so that a saver never pairs a count with another count's checksum.
+  std::atomic<std::uint64_t> Written{0};
 
   SegmentRecord() = default;
   SegmentRecord(const SegmentRecord& other);
@@ -96,6 +99,10 @@ struct TaskRuntime {
   std::mutex ValidatorMutex;
   std::string ETag;
   std::string LastModified;
+  // A digest of the whole file the server announced ("sha-256:<hex>" or "md5:<hex>"), from the
+  // first accepted answer or the resume file; the finished file must match it. Guarded by
+  // ValidatorMutex.
+  std::string Digest;
   // Set by a worker that found the remote file changed: the run's bytes are worthless.
   std::atomic<bool> RemoteChanged{false};
 
@@ -135,8 +142,8 @@ bool request_pause(TaskRuntime& runtime);
 bool mark_downloading(TaskRuntime& runtime);
 
 // Returns the task to kStateFree: its claim on the temporary file given up (an empty temporary
-// file that no run wrote is deleted first), texts and validators emptied, Size, times, sizes and every Done
-// zeroed;
+// file that no run wrote is deleted first), texts, validators and digest emptied, Size, times,
+// sizes and every Done (with its checksum) zeroed;
 // InitThreadCount, ExtraHeaders and the segment bounds stay. ActiveThreads is left to the workers
 // that it counts: each takes itself off as it leaves, and zeroing it under them would drive it
 // below 0; a new run starts it from 0 once no thread of the last one is left.

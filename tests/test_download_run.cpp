@@ -14,9 +14,12 @@
 #include <random>
 #include <thread>
 
+#include "base/crc32c.h"
+#include "engine/announced_digest.h"
 #include "engine/download_run.h"
 #include "engine/notify.h"
 #include "engine/progress.h"
+#include "engine/finished_file_check.h"
 #include "engine/pump_wait.h"
 #include "engine/range_request.h"
 #include "engine/segment_plan.h"
@@ -26,6 +29,7 @@
 #include "engine/task_files.h"
 #include "engine/worker_context.h"
 #include "engine/worker_threads.h"
+#include "engine/written_checksum.h"
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
 #include "platform/files/random_access_file.h"
@@ -149,6 +153,123 @@ TEST(ReceiveLoop, WholeBlocksOrTheSegmentsTail) {
                         Case{0, t, false}, Case{0, 0, true}, Case{kBlock - 1, 0, false}}) {
     EXPECT_EQ(engine::read_accepted(c.count, kBlock, c.tail), c.accepted) << c.count;
   }
+}
+
+TEST(WrittenChecksum, Crc32cOfKnownTextsAndPieces) {
+  EXPECT_EQ(base::crc32c_extend(0, ""), 0u);
+  EXPECT_EQ(base::crc32c_extend(0, "123456789"), 0xE3069283u);
+  EXPECT_EQ(base::crc32c_extend(0, std::string(32, '\0')), 0x8A9136AAu);
+  EXPECT_EQ(base::crc32c_extend(0, std::string(32, '\xff')), 0x62A8AB43u);
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += static_cast<char>(i * 37);
+  // Extending piece by piece, at every alignment, is the checksum of the whole.
+  for (std::size_t cut : {1u, 7u, 8u, 9u, 500u, 999u}) {
+    EXPECT_EQ(base::crc32c_extend(base::crc32c_extend(0, text.substr(0, cut)), text.substr(cut)),
+              base::crc32c_extend(0, text))
+        << cut;
+  }
+  EXPECT_EQ(engine::checksum_text(0xE3069283u), "E3069283");
+  EXPECT_EQ(engine::checksum_from_text("E3069283"), 0xE3069283u);
+  EXPECT_EQ(engine::checksum_from_text("e3069283"), 0xE3069283u);
+  for (const char* bad : {"", "E306928", "E30692830", "E306928G", " E306928"}) {
+    EXPECT_FALSE(engine::checksum_from_text(bad).has_value()) << bad;
+  }
+}
+
+// The autosave reads a segment on the UI thread while its worker writes: every pair it reads
+// is a count and the checksum of exactly that many bytes.
+TEST(WrittenChecksum, ASaverNeverPairsACountWithAnotherChecksum) {
+  std::string bytes(4 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 9));
+  engine::SegmentRecord segment;
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+      segment.Done += static_cast<std::int32_t>(kPiece);
+      engine::extend_written_checksum(segment, std::string_view(bytes).substr(at, kPiece));
+      std::this_thread::sleep_for(std::chrono::microseconds(20));  // as a network read would
+    }
+    finished = true;
+  });
+  int paired = 0;
+  while (!finished) {
+    const engine::WrittenProgress progress = engine::written_progress(segment);
+    if (!progress.crc) continue;
+    ++paired;
+    ASSERT_EQ(*progress.crc,
+              base::crc32c_extend(0, std::string_view(bytes).substr(0, static_cast<std::size_t>(progress.done))))
+        << progress.done;
+  }
+  worker.join();
+  EXPECT_GT(paired, 0);
+  const engine::WrittenProgress last = engine::written_progress(segment);
+  EXPECT_EQ(last.done, static_cast<std::int32_t>(bytes.size()));
+  EXPECT_EQ(last.crc, base::crc32c_extend(0, bytes));
+  // Progress set without bytes behind it has no checksum, and extending it gives none.
+  engine::SegmentRecord loose;
+  loose.Done = 100;
+  loose.Done += 5;
+  engine::extend_written_checksum(loose, "12345");
+  EXPECT_FALSE(engine::written_progress(loose).crc.has_value());
+}
+
+TEST(AnnouncedDigest, EveryFormAndOnlyWellFormedValues) {
+  const std::string sha = "sha-256:4e4c294b331f7a2099a379bec34b9f9fc03dc46ab465d998f4d683da53487e6d";
+  const std::string sha_b64 = "TkwpSzMfeiCZo3m+w0ufn8A9xGq0ZdmY9NaD2lNIfm0=";
+  const std::string md5 = "md5:a24f1e3ef66950e1327f210e3997ba2c";
+  const std::string md5_b64 = "ok8ePvZpUOEyfyEOOZe6LA==";
+  struct Case {
+    std::string lines;
+    bool whole_file;
+    std::string expected;
+  };
+  for (const Case& c : {
+           Case{"Repr-Digest: sha-256=:" + sha_b64 + ":", false, sha},
+           Case{"repr-digest: sha-512=:AAAA:, sha-256=:" + sha_b64 + ":;x=1", false, sha},
+           Case{"Digest: SHA-256=" + sha_b64, false, sha},
+           Case{"Digest: MD5=" + md5_b64 + ",SHA-256=" + sha_b64, false, sha},
+           Case{"Digest: md5=" + md5_b64, false, md5},
+           Case{"Content-MD5: " + md5_b64, true, md5},
+           Case{"Content-MD5: " + md5_b64, false, ""},  // a part's own digest
+           Case{"Content-Digest: sha-256=:" + sha_b64 + ":", true, ""},  // also a part's
+           Case{"Digest: SHA-256=" + sha_b64.substr(4), false, ""},      // too short
+           Case{"Digest: SHA-256=" + md5_b64, false, ""},                // wrong length
+           Case{"Digest: SHA-256=!!" + sha_b64.substr(2), false, ""},    // not base64
+           Case{"Digest: SHA-1=" + sha_b64, false, ""},
+           Case{"X-Digest: SHA-256=" + sha_b64, false, ""},
+       }) {
+    const std::string headers = "HTTP/1.1 206 Partial Content\r\n" + c.lines + "\r\n\r\n";
+    EXPECT_EQ(engine::announced_digest(headers, c.whole_file), c.expected) << c.lines;
+  }
+  ASSERT_TRUE(engine::parse_kept_digest(sha).has_value());
+  EXPECT_EQ(engine::parse_kept_digest("SHA-256:4E4C294B331F7A2099A379BEC34B9F9FC03DC46AB465D998F4D683DA53487E6D"),
+            std::nullopt);
+  EXPECT_EQ(engine::parse_kept_digest("sha-256:4E4C294B331F7A2099A379BEC34B9F9FC03DC46AB465D998F4D683DA53487E6D")->hex,
+            sha.substr(8));
+  for (const char* bad : {"", "md5:", "md5:a24f1e3ef66950e1327f210e3997ba2", "sha-256:zz", "crc:1234"}) {
+    EXPECT_FALSE(engine::parse_kept_digest(bad).has_value()) << bad;
+  }
+}
+
+// Complete means the size the server named and, where known, the digest it announced.
+TEST(FinishedFileCheck, SizeAndDigestDecide) {
+  ScratchFolder folder;
+  test_support::write_host_file(folder / "f", std::string(1000, 'a'));
+  const std::string path = platform::files::windows_path((folder / "f").string());
+  const std::string sha =
+      "sha-256:41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3";
+  using engine::FinishedFile;
+  EXPECT_EQ(engine::check_finished_file(path, 1000, ""), FinishedFile::Verified);
+  EXPECT_EQ(engine::check_finished_file(path, 1000, sha), FinishedFile::Verified);
+  EXPECT_EQ(engine::check_finished_file(path, 999, sha), FinishedFile::WrongSize);
+  EXPECT_EQ(engine::check_finished_file(path, 1001, ""), FinishedFile::WrongSize);
+  EXPECT_EQ(engine::check_finished_file(path + "x", 1000, ""), FinishedFile::WrongSize);
+  EXPECT_EQ(engine::check_finished_file(path, 1000, "md5:" + std::string(32, '0')),
+            FinishedFile::WrongDigest);
+  EXPECT_EQ(engine::check_finished_file(path, 1000, "sha-256:nonsense"), FinishedFile::WrongDigest);
+  EXPECT_EQ(engine::check_finished_file(path, 1000, sha, [] { return false; }),
+            FinishedFile::Abandoned);
 }
 
 TEST(TaskNames, OnlyTheTrailingSuffixIsTheTemporaryOne) {
@@ -575,6 +696,166 @@ TEST_F(ResumeTrust, ATemporaryFileSwappedForALinkIsNeverWrittenThrough) {
   const std::string bytes = test_support::read_host_file(outside);
   EXPECT_EQ(bytes.find_first_not_of('k'), std::string::npos) << "written through the link";
   EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kSize));
+}
+
+// ---- What is on the disk must be what the resume file says was written ---------------------------
+
+// Every segment stalls after a few blocks and times out, so the run ends as an error with the same
+// known progress in each of five segments; the saved resume file is then edited (or the file's
+// bytes changed) as a hand or another run might.
+TEST_F(ResumeTrust, TheBytesOnDiskMustMatchWhatTheResumeFileRecorded) {
+  FaultServer server;
+  engine::set_range_timeouts({.connect_ms = 10000, .idle_ms = 1500});
+  constexpr int kSize = 5 * 1024 * 1024 + 3;
+  constexpr int kWritten = 3 * kBlock;
+  constexpr int kSegment = kSize / 5;
+  const std::string url = server.url("/file/k?size=" + std::to_string(kSize));
+  write_pattern_file(site_ / "expected", kSize);
+  const std::string config = "k.bin!BT.Config";
+  auto set_key = [&](const char* key, const std::string& value) {
+    ASSERT_TRUE(platform::files::write_profile_string(WindowsPath(config), "Info", key, value));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    bool resumes;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [] {}, true},
+      {"paused with 5 workers, thread count edited to 3",
+       [&] {
+         ASSERT_TRUE(platform::files::write_profile_string(WindowsPath(config), "Task",
+                                                           "InitThreadCount", "3"));
+       },
+       false},
+      {"a Done raised to the full segment", [&] { set_key("Thread2", std::to_string(kSegment)); },
+       false},
+      {"a byte changed inside a written part",
+       [&] {
+         std::fstream file(folder_ / "k.bin!BT", std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(kSegment * 3 + 100);
+         file.put('\x7f');
+       },
+       false},
+      {"written by an older program (no checksums), unchanged",
+       [&] {
+         std::string text = test_support::read_host_file(folder_ / config);
+         for (int n = 1; n <= 5; ++n) {
+           const std::string line = "Thread" + std::to_string(n) + "CRC32C=";
+           const std::size_t at = text.find(line);
+           if (at != std::string::npos) text.erase(at, text.find("\r\n", at) + 2 - at);
+         }
+         EXPECT_EQ(text.find("CRC32C"), std::string::npos);
+         test_support::write_host_file(folder_ / config, text);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearEvents();
+    ASSERT_EQ(Download(url + "&stall=" + std::to_string(kWritten), "k.bin"), engine::kNotifyError);
+    ASSERT_TRUE(FileThere(config));
+    for (const char* key : {"Thread1", "Thread3", "Thread5"}) {
+      ASSERT_EQ(platform::files::read_profile_string(WindowsPath(config), "Info", key, ""),
+                std::to_string(kWritten));
+    }
+    c.edit();
+    DownloadTaskSpec spec = SpecFor("k.bin", url);
+    spec.Size = kBlock;
+    ClearEvents();
+    const std::int32_t id = engine_.CreateTask(spec);
+    if (id > 0) {
+      ASSERT_TRUE(WaitReleased(id));
+      EXPECT_TRUE(c.resumes) << "resumed from a resume file that does not match the disk";
+      EXPECT_EQ(LastCode(), engine::kNotifyComplete);
+      EXPECT_EQ(CountEvents(engine::kNotifyInfo, "正在获取文件大小..."), 0) << "resumed";
+    } else {
+      EXPECT_FALSE(c.resumes);
+      EXPECT_EQ(id, -1);
+      EXPECT_EQ(CountEvents(engine::kNotifyError, "断点持续失败，原因：配置文件不存在，或被改过！"), 1);
+      EXPECT_FALSE(FileThere(config));
+      // The next start begins afresh.
+      ClearEvents();
+      EXPECT_EQ(Download(url, "k.bin"), engine::kNotifyComplete);
+      EXPECT_EQ(CountEvents(engine::kNotifyInfo, "正在获取文件大小..."), 1);
+    }
+    EXPECT_EQ(sha256_of(folder_ / "k.bin"), sha256_of(site_ / "expected"));
+    EXPECT_FALSE(Leftovers("k.bin"));
+    std::filesystem::remove(folder_ / "k.bin");
+  }
+}
+
+// ---- A digest the server announces is the last word on the finished file -------------------------
+
+constexpr char kDigestMismatch[] =
+    "文件校验失败,与服务器公布的摘要不符,已下载的文件作废,请重新开始下载";
+
+TEST_F(DownloadRun, AnAnnouncedDigestDecidesWhetherTheFileIsComplete) {
+  FaultServer server;
+  struct Case {
+    const char* form;
+    bool wrong;
+    int size;
+    bool completes;
+  };
+  constexpr int kLarge = 3 * 1024 * 1024 + 5;  // five workers
+  constexpr int kSmall = 60 * 1024 + 5;        // one worker: its answer is the whole file
+  for (const Case& c : {Case{"repr-sha256", false, kLarge, true},
+                        Case{"repr-sha256", true, kLarge, false},
+                        Case{"digest-sha256", false, kLarge, true},
+                        Case{"digest-sha256", true, kLarge, false},
+                        Case{"digest-md5", false, kLarge, true},
+                        Case{"digest-md5", true, kLarge, false},
+                        Case{"content-md5", false, kSmall, true},
+                        Case{"content-md5", true, kSmall, false},
+                        // Each part's own MD5 says nothing about the file.
+                        Case{"content-md5", false, kLarge, true}}) {
+    const std::string name = std::string("d_") + c.form + (c.wrong ? "_wrong" : "") +
+                             std::to_string(c.size);
+    SCOPED_TRACE(name);
+    ClearEvents();
+    const std::string url = server.url("/file/d?size=" + std::to_string(c.size) +
+                                       "&digest=" + c.form + (c.wrong ? "&wrong_digest=1" : ""));
+    EXPECT_EQ(Download(url, name), c.completes ? engine::kNotifyComplete : engine::kNotifyError);
+    if (c.completes) {
+      write_pattern_file(site_ / "expected", static_cast<std::size_t>(c.size));
+      EXPECT_EQ(sha256_of(folder_ / name), sha256_of(site_ / "expected"));
+      EXPECT_EQ(CountEvents(engine::kNotifyError, kDigestMismatch), 0);
+    } else {
+      EXPECT_EQ(CountEvents(engine::kNotifyError, kDigestMismatch), 1);
+      EXPECT_EQ(CountEvents(engine::kNotifyComplete, "下载完毕"), 0);
+      EXPECT_FALSE(FileThere(name));
+    }
+    EXPECT_FALSE(Leftovers(name));
+  }
+}
+
+// A run that ends early keeps the announced digest in its resume file; the resumed run checks
+// against it even when the server no longer announces one.
+TEST_F(DownloadRun, AnAnnouncedDigestIsKeptForTheResumedRun) {
+  FaultServer server;
+  engine::set_range_timeouts({.connect_ms = 10000, .idle_ms = 1500});
+  constexpr int kSize = 3 * 1024 * 1024 + 5;
+  const std::string url = server.url("/file/kd?size=" + std::to_string(kSize));
+  for (const bool wrong : {false, true}) {
+    SCOPED_TRACE(wrong);
+    ClearEvents();
+    EXPECT_EQ(Download(url + "&stall=" + std::to_string(2 * kBlock) + "&digest=repr-sha256" +
+                           (wrong ? "&wrong_digest=1" : ""),
+                       "kd.bin"),
+              engine::kNotifyError);
+    ASSERT_TRUE(FileThere("kd.bin!BT.Config"));
+    EXPECT_TRUE(platform::files::read_profile_string(WindowsPath("kd.bin!BT.Config"), "Info",
+                                                     "Digest", "")
+                    .starts_with("sha-256:"));
+    ClearEvents();
+    EXPECT_EQ(Download(url, "kd.bin"), wrong ? engine::kNotifyError : engine::kNotifyComplete);
+    EXPECT_EQ(CountEvents(engine::kNotifyInfo, "正在获取文件大小..."), 0) << "resumed";
+    EXPECT_EQ(CountEvents(engine::kNotifyError, kDigestMismatch), wrong ? 1 : 0);
+    EXPECT_EQ(FileThere("kd.bin"), !wrong);
+    EXPECT_FALSE(Leftovers("kd.bin"));
+    std::filesystem::remove(folder_ / "kd.bin");
+  }
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ The path and query choose the answer:
                             bigcl=1       with over: a Content-Length that counts those bytes
                             gzip=1        "Content-Encoding: gzip" and the range compressed
                             drip=K        send K body bytes, then one byte a second
+                            digest=FORM   announce a digest of the file: repr-sha256
+                                          ("Repr-Digest: sha-256=:B64:"), digest-sha256
+                                          ("Digest: SHA-256=B64"), digest-md5 ("Digest: MD5=B64")
+                                          or content-md5 ("Content-MD5: B64" of the body sent,
+                                          which is the file's only when the body is all of it)
+                            wrong_digest=1  the announced digest is of other bytes
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -40,7 +46,10 @@ The path and query choose the answer:
                           line), then Content-Length and the body "raw"
 """
 import argparse
+import base64
+import functools
 import gzip
+import hashlib
 import os
 import socket
 import socketserver
@@ -68,6 +77,34 @@ def chunked_pattern(start, length, chunk=1 << 16):
         yield block[offset:offset + take]
         start += take
         length -= take
+
+
+@functools.lru_cache(maxsize=16)
+def pattern_digest(algorithm, start, length):
+    digest = hashlib.new(algorithm)
+    for piece in chunked_pattern(start, length):
+        digest.update(piece)
+    return digest.digest()
+
+
+def digest_headers(form, size, first, length, wrong):
+    """The header a server announcing the file's digest in this form sends."""
+    b64 = lambda raw: base64.b64encode(raw).decode("ascii")
+    if form == "content-md5":
+        raw = pattern_digest("md5", first, length)
+    elif form.endswith("sha256"):
+        raw = pattern_digest("sha256", 0, size)
+    else:
+        raw = pattern_digest("md5", 0, size)
+    if wrong:
+        raw = hashlib.new("sha256" if form.endswith("sha256") else "md5", b"other bytes").digest()
+    if form == "repr-sha256":
+        return [("Repr-Digest", "sha-256=:%s:" % b64(raw))]
+    if form == "digest-sha256":
+        return [("Digest", "SHA-256=%s" % b64(raw))]
+    if form == "digest-md5":
+        return [("Digest", "MD5=%s" % b64(raw))]
+    return [("Content-MD5", b64(raw))]
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -210,6 +247,8 @@ class Handler(socketserver.BaseRequestHandler):
             answer.append(("Content-Length", str(length + over)))
         if option("etag"):
             answer.append(("ETag", option("etag")))
+        if option("digest"):
+            answer += digest_headers(option("digest"), size, first, length, bool(option("wrong_digest")))
         status = "200 OK"
         if ranged:
             status = "206 Partial Content"
