@@ -613,6 +613,8 @@ TEST_F(DownloadRun, StopPauseAndProgramEndInterruptTheSizeProbe) {
       EXPECT_TRUE(engine_.Shutdown(window_));
     }
     const auto took = std::chrono::steady_clock::now() - before;
+    RecordProperty(how.substr(0, how.find(" ")) + "_ms", static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     EXPECT_LT(took, std::chrono::seconds(2));
     if (how == "program end") Initialise();
     EXPECT_FALSE(Leftovers("probe.bin"));
