@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,9 +55,13 @@ void warm(const std::string& windows_path, std::int64_t size) {
   platform::files::read_file_range(windows_path, 0, size, [](std::string_view) { return true; });
 }
 
-double seconds(const std::function<void()>& run) {
+// Wall time; the processor time the process spent meanwhile goes to cpu (a shared machine's
+// load stretches the first, hardly the second).
+double seconds(const std::function<void()>& run, double& cpu) {
+  const std::clock_t cpu_start = std::clock();
   const auto start = std::chrono::steady_clock::now();
   run();
+  cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -114,26 +119,27 @@ int main(int argc, char** argv) {
     auto prepare = [&] { cached ? warm(temp_name, size) : drop_from_cache(host_file); };
     for (int round = 1; round <= 3; ++round) {
       prepare();
-      const double read_only = seconds([&] { warm(temp_name, size); });
+      double cpu[4];
+      const double read_only = seconds([&] { warm(temp_name, size); }, cpu[0]);
       prepare();
       bool loaded = false;
-      const double resume = seconds([&] { loaded = engine::LoadTaskConfig(config, id); });
+      const double resume = seconds([&] { loaded = engine::LoadTaskConfig(config, id); }, cpu[1]);
       prepare();
       engine::FinishedFile sha_result{};
       const double sha = seconds([&] {
         sha_result = engine::check_finished_file(temp_name, runtime.FileSize, sha256);
-      });
+      }, cpu[2]);
       prepare();
       engine::FinishedFile md5_result{};
       const double md5_time = seconds([&] {
         md5_result = engine::check_finished_file(temp_name, runtime.FileSize, md5);
-      });
+      }, cpu[3]);
       std::printf(
-          "%-19s round %d: reading alone %.3f s  resume check %.3f s (%s)  SHA-256 check %.3f s "
-          "(%s)  MD5 check %.3f s (%s)\n",
-          where, round, read_only, resume, loaded ? "accepted" : "REFUSED", sha,
-          sha_result == engine::FinishedFile::Verified ? "verified" : "FAILED", md5_time,
-          md5_result == engine::FinishedFile::Verified ? "verified" : "FAILED");
+          "%-18s %d: reading alone %.3f s (CPU %.3f)  resume check %.3f s (CPU %.3f, %s)  "
+          "SHA-256 check %.3f s (CPU %.3f, %s)  MD5 check %.3f s (CPU %.3f, %s)\n",
+          where, round, read_only, cpu[0], resume, cpu[1], loaded ? "accepted" : "REFUSED", sha,
+          cpu[2], sha_result == engine::FinishedFile::Verified ? "verified" : "FAILED", md5_time,
+          cpu[3], md5_result == engine::FinishedFile::Verified ? "verified" : "FAILED");
     }
   }
   std::filesystem::remove(config);
