@@ -99,6 +99,17 @@ void open_autosave(TaskRuntime& runtime) {
   runtime.AutosaveClosed = false;
 }
 
+namespace {
+
+// An empty temporary file is only the claim of a run that never wrote: it goes with the claim.
+void give_up_claim(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.ThreadsMutex);
+  if (runtime.TempFileLock) runtime.TempFileLock->remove_if_empty();
+  runtime.TempFileLock.reset();
+}
+
+}  // namespace
+
 void ReleaseTask(int id) {
   TaskRuntime& runtime = runtime_of(id);
   // A timer tick that saw the run still going must not save it once its names are cleared.
@@ -124,11 +135,7 @@ void ReleaseTask(int id) {
     runtime.Digest.clear();
   }
   runtime.RemoteChanged = false;
-  {
-    std::lock_guard lock(runtime.ThreadsMutex);
-    if (runtime.TempFileLock) runtime.TempFileLock->remove_if_empty();
-    runtime.TempFileLock.reset();
-  }
+  give_up_claim(runtime);
   ++runtime.Releases;
   // Last: an entry that reads as free is already empty, so CreateTask can take it at once.
   runtime.State = kStateFree;
@@ -137,7 +144,11 @@ void ReleaseTask(int id) {
 void clear_task_table() {
   const std::int32_t count = task_count();
   published_count.store(0, std::memory_order_release);
-  for (int index = 0; index < count; ++index) task_slots[index].reset();
+  for (int index = 0; index < count; ++index) {
+    // Abandoned runs keep their files, but not a claim that never held a byte.
+    if (task_slots[index]) give_up_claim(task_slots[index]->runtime);
+    task_slots[index].reset();
+  }
 }
 
 }  // namespace engine

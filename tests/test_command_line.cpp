@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,14 +135,13 @@ TEST(CommandLine, CtrlCEndsWithinMomentsAndSaysWhatWasKept) {
     bool resume_file_first;  // interrupted once the autosave has written the resume file (it
                              // saves at whole percent 0: the stall comes below 1 %)
     int interrupts;
-    int code;
-    const char* says;
+    // Whether a resume file must be there at the end; unset where it depends on whether the
+    // autosave came before the interrupt (it may save a run that has no byte yet).
+    std::optional<bool> keeps;
   } cases[] = {
-      {"a size probe without answer", "/stall-headers", false, 1, 1, "nothing was saved"},
-      {"workers stalled after some bytes", "/file/s?size=50000000&stall=60000", true, 2, 3,
-       "run the same command again"},
-      {"workers stalled before any byte", "/file/z?size=50000000&stall=0", false, 2, 1,
-       "nothing was saved"},
+      {"a size probe without answer", "/stall-headers", false, 1, false},
+      {"workers stalled after some bytes", "/file/s?size=50000000&stall=60000", true, 2, true},
+      {"workers stalled before any byte", "/file/z?size=50000000&stall=0", false, 2, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,11 +160,12 @@ TEST(CommandLine, CtrlCEndsWithinMomentsAndSaysWhatWasKept) {
     }
     const int code = run.wait(std::chrono::seconds(60));
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(3)) << "a stalled read waits 30 s";
-    EXPECT_EQ(code, c.code);
-    EXPECT_NE(run.printed().find(c.says), std::string::npos) << run.printed();
-    if (c.code != 3) {
-      EXPECT_EQ(run.printed().find("paused;"), std::string::npos) << run.printed();
-    }
+    const bool kept = fs::exists(folder / "d.bin!BT.Config");
+    if (c.keeps) EXPECT_EQ(kept, *c.keeps);
+    EXPECT_EQ(code, kept ? 3 : 1);
+    const char* says = kept ? "run the same command again" : "nothing was saved";
+    EXPECT_NE(run.printed().find(says), std::string::npos) << run.printed();
+    if (!kept) EXPECT_EQ(run.printed().find("paused;"), std::string::npos) << run.printed();
   }
 }
 
