@@ -1,0 +1,153 @@
+#include "platform/zip/swap_phase.h"
+
+#include "platform/zip/interruption_points.h"
+
+using platform::files::ExchangeResult;
+using platform::files::FolderHandle;
+using platform::files::FolderItem;
+
+namespace platform::zip {
+namespace {
+
+bool present(const FolderItem& item) { return item.kind != FolderItem::Missing; }
+
+// One swap. An exchange leaves the old file under the temporary name; without one, the old file
+// steps aside under the kept name first.
+bool swap_in(const FolderHandle& folder, const Swap& swap, bool& cannot_exchange) {
+  if (swap.keep.empty()) {
+    bool renamed = folder.rename(swap.temporary, swap.target);
+    interruption_points::reached();
+    return renamed;
+  }
+  if (!cannot_exchange) {
+    ExchangeResult result = interruption_points::exchange_refused() ? ExchangeResult::Unsupported
+                                                                     : folder.exchange(swap.temporary, swap.target);
+    if (result == ExchangeResult::Done) {
+      interruption_points::reached();
+      return true;
+    }
+    if (result == ExchangeResult::Failed) return false;
+    cannot_exchange = true;
+  }
+  if (!folder.rename(swap.target, swap.keep)) return false;
+  interruption_points::reached();
+  bool renamed = folder.rename(swap.temporary, swap.target);
+  interruption_points::reached();
+  return renamed;
+}
+
+// An exchange is told by the files' identities: each name holds the other's file.
+bool was_exchanged(const Swap& swap, const FolderItem& temporary, const FolderItem& target) {
+  return present(temporary) && present(target) && target.id == swap.new_id && temporary.id == swap.old_id;
+}
+
+void roll_back(const FolderHandle& folder, const Swap& swap) {
+  FolderItem temporary = folder.look(swap.temporary), target = folder.look(swap.target);
+  if (swap.keep.empty()) {  // there was no old file: a new one in place is ours
+    if (!present(temporary) && target.kind == FolderItem::File) folder.remove_file(swap.target);
+  } else if (present(folder.look(swap.keep))) {
+    folder.rename(swap.keep, swap.target);
+  } else if (was_exchanged(swap, temporary, target)) {
+    folder.exchange(swap.temporary, swap.target);
+  }
+  folder.remove_file(swap.temporary);
+}
+
+// After the swaps, what is left under the temporary or the kept name is the old file.
+void clear_up(const FolderHandle& folder, const Swap& swap) {
+  if (swap.keep.empty()) return;
+  if (folder.remove_file(swap.keep) || folder.remove_file(swap.temporary)) interruption_points::reached();
+}
+
+void carry_through(const FolderHandle& folder, const Swap& swap) {
+  FolderItem temporary = folder.look(swap.temporary), target = folder.look(swap.target);
+  if (swap.keep.empty() || present(folder.look(swap.keep))) {
+    if (present(temporary)) folder.rename(swap.temporary, swap.target);
+  } else if (!was_exchanged(swap, temporary, target) && temporary.id == swap.new_id) {
+    bool cannot_exchange = false;
+    swap_in(folder, swap, cannot_exchange);
+  }
+  clear_up(folder, swap);
+}
+
+void remove_temporary_files(const FolderHandle& folder) {
+  for (const std::string& name : folder.names()) {
+    if (files::is_temporary_name(name) && folder.look(name).kind == FolderItem::File) folder.remove_file(name);
+  }
+}
+
+// The written files, and the folders made for them, on the disk before the journal lets them in.
+void sync_targets(TargetFolders& folders) {
+  folders.root().sync_file_system();
+  for (std::size_t base = 1; base <= folders.bases().size(); ++base) {
+    if (const FolderHandle* handle = folders.open(folders.folder(static_cast<int>(base), ""), false)) {
+      handle->sync_file_system();
+    }
+  }
+}
+
+}  // namespace
+
+bool carry_out_swaps(TargetFolders& folders, SwapJournal& journal) {
+  sync_targets(folders);
+  // Should the journal not be written, settling it as swapping only removes what was written.
+  journal.phase = JournalPhase::Swapping;
+  if (!write_journal(folders.root(), journal)) {
+    settle(folders, journal);
+    return false;
+  }
+  bool cannot_exchange = false;
+  for (const Swap& swap : journal.swaps) {
+    const FolderHandle* folder = folders.open(swap.folder, false);
+    if (!folder || !swap_in(*folder, swap, cannot_exchange)) {
+      settle(folders, journal);
+      return false;
+    }
+  }
+  sync_targets(folders);
+  journal.phase = JournalPhase::Committed;
+  if (!write_journal(folders.root(), journal)) {
+    journal.phase = JournalPhase::Swapping;
+    settle(folders, journal);
+    return false;
+  }
+  for (const Swap& swap : journal.swaps) {
+    if (const FolderHandle* folder = folders.open(swap.folder, false)) clear_up(*folder, swap);
+  }
+  remove_journal(folders.root());
+  return true;
+}
+
+void settle(TargetFolders& folders, const SwapJournal& journal) {
+  bool forward = journal.phase == JournalPhase::Committed;
+  if (forward) {
+    for (const Swap& swap : journal.swaps) {
+      if (const FolderHandle* folder = folders.open(swap.folder, false)) carry_through(*folder, swap);
+    }
+  } else if (journal.phase == JournalPhase::Swapping) {
+    for (auto swap = journal.swaps.rbegin(); swap != journal.swaps.rend(); ++swap) {
+      if (const FolderHandle* folder = folders.open(swap->folder, false)) roll_back(*folder, *swap);
+    }
+  }
+  for (std::size_t index = 0; index < folders.folders().size(); ++index) {
+    if (const FolderHandle* folder = folders.open(static_cast<int>(index), false)) remove_temporary_files(*folder);
+  }
+  if (!forward) folders.remove_made_folders();
+  remove_journal(folders.root());
+}
+
+void settle_leftovers(const FolderHandle& root) {
+  if (std::optional<SwapJournal> journal = read_journal(root)) {
+    TargetFolders folders(root.duplicate(), journal->bases);
+    folders.adopt(journal->folders);
+    settle(folders, *journal);
+  }
+  remove_temporary_files(root);
+}
+
+void settle_interrupted(const std::string& host_path) {
+  FolderHandle root = FolderHandle::open(host_path);
+  if (root.is_open() && root.lock(false)) settle_leftovers(root);
+}
+
+}  // namespace platform::zip
