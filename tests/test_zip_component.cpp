@@ -539,18 +539,34 @@ TEST_F(ZipComponentTest, AFolderLinkInsideTheTargetRefusesTheWholeArchive) {
   }
 }
 
-// Restore reaches Game\LEVELS from Game without following a link either.
+// Restore reaches Game\LEVELS from Game without following a link either, also when only the
+// backup of LEVELS is there.
 TEST_F(ZipComponentTest, ARestoreThroughALinkedLevelsFolderIsRefused) {
   write_host_file(scratch / "outside/level.txt", "outside, untouched");
   write_host_file(scratch / "Game/Map1.zip", "modded map");
   fs::create_directory_symlink(scratch / "outside", scratch / "Game/LEVELS");
   make_peer_archive(scratch / "LEVELS.zip", {{"level.txt", NameMark::None, "backed-up level"}});
-  make_peer_archive(scratch / "map.zip", {{"Map1.zip", NameMark::None, "backed-up map"}});
-  EXPECT_FALSE(zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(scratch / "Game/LEVELS")},
-                                    {windows(scratch / "map.zip"), windows(scratch / "Game")}}));
-  EXPECT_EQ(zip.failure(), Failure::LinkInTarget);
-  EXPECT_EQ(read_host_file(scratch / "outside/level.txt"), "outside, untouched");
-  EXPECT_EQ(read_host_file(scratch / "Game/Map1.zip"), "modded map");
+  for (const char* map_backup : {"map.zip", "missing.zip"}) {
+    make_peer_archive(scratch / "map.zip", {{"Map1.zip", NameMark::None, "backed-up map"}});
+    EXPECT_FALSE(zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(scratch / "Game/LEVELS")},
+                                      {windows(scratch / map_backup), windows(scratch / "Game")}}));
+    EXPECT_EQ(zip.failure(), Failure::LinkInTarget) << map_backup;
+    EXPECT_EQ(read_host_file(scratch / "outside/level.txt"), "outside, untouched") << map_backup;
+    EXPECT_EQ(read_host_file(scratch / "Game/Map1.zip"), "modded map") << map_backup;
+  }
+}
+
+// A file in the target that is a link is replaced by the entry; what it points to is not touched.
+TEST_F(ZipComponentTest, AFileThatIsALinkIsReplacedNotWrittenThrough) {
+  write_host_file(scratch / "outside/info.txt", "outside, untouched");
+  fs::create_directories(scratch / "Game");
+  fs::create_symlink(scratch / "outside/info.txt", scratch / "Game/info.txt");
+  make_peer_archive(scratch / "pack.zip", {{"info.txt", NameMark::None, "new"}});
+  ASSERT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(scratch / "Game")));
+  EXPECT_FALSE(fs::is_symlink(scratch / "Game/info.txt"));
+  EXPECT_EQ(read_host_file(scratch / "Game/info.txt"), "new");
+  EXPECT_EQ(read_host_file(scratch / "outside/info.txt"), "outside, untouched");
+  EXPECT_EQ(tree_of(scratch / "Game").size(), 1u) << "the link is gone, with no temporary file";
 }
 
 // A file and a folder of one name cannot both be unpacked: the archive is damaged, whichever

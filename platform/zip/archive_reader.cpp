@@ -105,8 +105,8 @@ class Unpacker {
     }
   }
 
-  bool run(const std::vector<ArchiveToUnpack>& requests) {
-    choose_root(requests);
+  bool run(const std::vector<ArchiveToUnpack>& requests, const std::vector<fs::path>& all_folders) {
+    choose_root(all_folders);
     for (const ArchiveToUnpack& request : requests) {
       if (!open(request)) return false;
     }
@@ -177,12 +177,12 @@ class Unpacker {
 
   // The folder that holds the others, when one does, keeps the journal, and the others are
   // reached from it; another folder is reached by its own path.
-  void choose_root(const std::vector<ArchiveToUnpack>& requests) {
-    root_ = requests.front().folder;
-    for (const ArchiveToUnpack& candidate : requests) {
-      if (std::all_of(requests.begin(), requests.end(),
-                      [&](const ArchiveToUnpack& other) { return path_below(candidate.folder, other.folder); })) {
-        root_ = candidate.folder;
+  void choose_root(const std::vector<fs::path>& folders) {
+    root_ = folders.front();
+    for (const fs::path& candidate : folders) {
+      if (std::all_of(folders.begin(), folders.end(),
+                      [&](const fs::path& other) { return path_below(candidate, other).has_value(); })) {
+        root_ = candidate;
         break;
       }
     }
@@ -420,8 +420,9 @@ class Unpacker {
 
 }  // namespace
 
-bool read_archives(const std::vector<ArchiveToUnpack>& archives, const OperationReport& report) {
-  return Unpacker(report).run(archives);
+bool read_archives(const std::vector<ArchiveToUnpack>& archives, const std::vector<std::filesystem::path>& all_folders,
+                   const OperationReport& report) {
+  return Unpacker(report).run(archives, all_folders);
 }
 
 }  // namespace platform::zip

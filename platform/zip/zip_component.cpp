@@ -79,12 +79,14 @@ bool ZipComponent::unpack_together(const std::vector<Unpack>& unpacks) {
   OperationReport report = make_report(progress_, ProgressEvent::Unpack, true, current_entry_name_,
                                        failure_, failed_entry_name_);
   std::vector<ArchiveToUnpack> present;
+  std::vector<fs::path> folders;
   for (const Unpack& unpack : unpacks) {
     fs::path archive_path = files::host_path(unpack.archive);
+    folders.push_back(files::host_path(unpack.folder));
     std::error_code error;
-    if (fs::is_regular_file(archive_path, error)) present.push_back({archive_path, files::host_path(unpack.folder)});
+    if (fs::is_regular_file(archive_path, error)) present.push_back({archive_path, folders.back()});
   }
-  bool done = !present.empty() && read_archives(present, report);
+  bool done = !present.empty() && read_archives(present, folders, report);
   if (present.size() < unpacks.size()) report.fail(Failure::SourceMissing, "");
   return done && present.size() == unpacks.size();
 }
