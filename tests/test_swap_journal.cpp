@@ -32,7 +32,8 @@ using Tree = std::map<std::string, std::string>;
 Tree tree_of(const fs::path& root) {
   Tree tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    tree[fs::relative(item.path(), root).string()] = item.is_directory() ? "/" : read_host_file(item.path());
+    tree[fs::relative(item.path(), root).string()] =
+        item.is_directory() ? "/" : read_host_file(item.path());
   }
   return tree;
 }
@@ -41,7 +42,8 @@ void write_tree(const fs::path& root, const Tree& tree) {
   fs::remove_all(root);
   fs::create_directories(root);
   for (const auto& [name, content] : tree) {
-    content == "/" ? (void)fs::create_directories(root / name) : write_host_file(root / name, content);
+    content == "/" ? (void)fs::create_directories(root / name)
+                   : write_host_file(root / name, content);
   }
 }
 
@@ -79,7 +81,8 @@ class SwapJournalTest : public ::testing::Test {
 
   // Kills the operation at every point in turn over a fresh old game folder; after recovery the
   // folder must be old or new, and both must be seen.
-  void kill_everywhere(const Tree& old_game, const Tree& new_game, const std::function<void(ZipComponent&)>& operation) {
+  void kill_everywhere(const Tree& old_game, const Tree& new_game,
+                       const std::function<void(ZipComponent&)>& operation) {
     for (bool refuse_exchange : {false, true}) {
       SCOPED_TRACE(refuse_exchange ? "without an exchange" : "with an exchange");
       write_tree(game(), old_game);
@@ -97,8 +100,8 @@ class SwapJournalTest : public ::testing::Test {
         ASSERT_TRUE(ended_at(point, refuse_exchange, [&] { operation(zip); })) << "point " << point;
         zip.finish_interrupted(windows(game()));  // as the next start does
         Tree after = tree_of(game());
-        EXPECT_TRUE(after == old_game || after == new_game) << "mixed after a kill at point " << point << " of "
-                                                            << count;
+        EXPECT_TRUE(after == old_game || after == new_game)
+            << "mixed after a kill at point " << point << " of " << count;
         saw_old = saw_old || after == old_game;
         saw_new = saw_new || after == new_game;
       }
@@ -131,12 +134,14 @@ TEST_F(SwapJournalTest, AnInstallKilledAnywhereLeavesAllOldOrAllNewAndNoLeftover
                      {"LEVELS/map13/deep", "/"},
                      {"LEVELS/map13/deep/new.bin", "new folder's file"}};
   make_archive("pack.zip", pack);
-  kill_everywhere(kOldGame, merged(kOldGame, pack),
-                  [&](ZipComponent& zip) { zip.unpack(windows(scratch / "pack.zip"), windows(game())); });
+  kill_everywhere(kOldGame, merged(kOldGame, pack), [&](ZipComponent& zip) {
+    zip.unpack(windows(scratch / "pack.zip"), windows(game()));
+  });
 }
 
 TEST_F(SwapJournalTest, ARestoreKilledAnywhereLeavesAllOldOrAllNewAndNoLeftovers) {
-  const Tree levels = {{"map11", "/"}, {"map11/info.txt", "backed-up info"}, {"map14", "/"}, {"map14/x", "x"}};
+  const Tree levels = {
+      {"map11", "/"}, {"map11/info.txt", "backed-up info"}, {"map14", "/"}, {"map14/x", "x"}};
   make_archive("LEVELS.zip", levels);
   make_archive("map.zip", {{"Map1.zip", "backed-up map"}});
   Tree restored = merged(kOldGame, {{"Map1.zip", "backed-up map"},
@@ -151,14 +156,17 @@ TEST_F(SwapJournalTest, ARestoreKilledAnywhereLeavesAllOldOrAllNewAndNoLeftovers
 
 // The next unpack settles what a killed one left before it starts, and completes.
 TEST_F(SwapJournalTest, TheNextUnpackFinishesAKilledOneFirst) {
-  make_archive("pack.zip", {{"Map1.zip", "new map"}, {"readme.txt", "new readme"}, {"added.txt", "added"}});
-  Tree new_game = merged(kOldGame, {{"Map1.zip", "new map"}, {"readme.txt", "new readme"}, {"added.txt", "added"}});
+  make_archive("pack.zip",
+               {{"Map1.zip", "new map"}, {"readme.txt", "new readme"}, {"added.txt", "added"}});
+  Tree new_game = merged(
+      kOldGame, {{"Map1.zip", "new map"}, {"readme.txt", "new readme"}, {"added.txt", "added"}});
   for (bool refuse_exchange : {false, true}) {
     write_tree(game(), kOldGame);
     ZipComponent zip;
     // The eighth point falls among the swaps: three temporary files made and written, three
     // journal steps, then the first swap.
-    ASSERT_TRUE(ended_at(8, refuse_exchange, [&] { zip.unpack(windows(scratch / "pack.zip"), windows(game())); }));
+    ASSERT_TRUE(ended_at(8, refuse_exchange,
+                         [&] { zip.unpack(windows(scratch / "pack.zip"), windows(game())); }));
     EXPECT_TRUE(fs::exists(game() / platform::zip::kJournalName));
     EXPECT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(game())));
     EXPECT_EQ(tree_of(game()), new_game);
@@ -173,7 +181,8 @@ TEST(SwapJournalFormat, NamesOfAnyBytesReadBackAsWritten) {
   journal.folders = {{0, "", false}, {0, "LEVELS/a b", true}, {1, "-", false}};
   journal.swaps = {{1, ".mapswitch-Ab12Cd", "x\ny%z\t.txt", ".mapswitch-Zz99zz", 12, 34},
                    {2, ".mapswitch-000000", "-", "", 56, 0}};
-  std::optional<platform::zip::SwapJournal> read = platform::zip::parse_journal(format_journal(journal));
+  std::optional<platform::zip::SwapJournal> read =
+      platform::zip::parse_journal(format_journal(journal));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->phase, journal.phase);
   EXPECT_EQ(read->bases, journal.bases);

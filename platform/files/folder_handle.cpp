@@ -15,13 +15,15 @@
 namespace platform::files {
 namespace {
 
-constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kNameLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLetters = 6;
 
 std::string random_temporary_name() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
   std::string name(kTemporaryPrefix);
-  for (std::size_t i = 0; i < kRandomLetters; ++i) name += kNameLetters[generator() % kNameLetters.size()];
+  for (std::size_t i = 0; i < kRandomLetters; ++i)
+    name += kNameLetters[generator() % kNameLetters.size()];
   return name;
 }
 
@@ -30,7 +32,9 @@ std::string c_name(std::string_view name) { return std::string(name); }
 }  // namespace
 
 bool is_temporary_name(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kRandomLetters || !name.starts_with(kTemporaryPrefix)) return false;
+  if (name.size() != kTemporaryPrefix.size() + kRandomLetters ||
+      !name.starts_with(kTemporaryPrefix))
+    return false;
   return name.find_first_not_of(kNameLetters, kTemporaryPrefix.size()) == std::string_view::npos;
 }
 
@@ -38,7 +42,8 @@ NewFile::~NewFile() {
   if (handle_ >= 0) ::close(handle_);
 }
 
-NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_), name_(std::move(other.name_)), id_(other.id_) {
+NewFile::NewFile(NewFile&& other) noexcept
+    : handle_(other.handle_), name_(std::move(other.name_)), id_(other.id_) {
   other.handle_ = -1;
 }
 
@@ -60,14 +65,17 @@ bool NewFile::finish(bool sync, std::optional<std::time_t> modified) {
 }
 
 FolderHandle FolderHandle::open(const std::string& host_path) {
-  return FolderHandle(::open(host_path.empty() ? "." : host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return FolderHandle(
+      ::open(host_path.empty() ? "." : host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 FolderHandle::~FolderHandle() {
   if (handle_ >= 0) ::close(handle_);
 }
 
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
   if (this != &other) {
@@ -78,7 +86,9 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
   return *this;
 }
 
-FolderHandle FolderHandle::duplicate() const { return FolderHandle(::fcntl(handle_, F_DUPFD_CLOEXEC, 0)); }
+FolderHandle FolderHandle::duplicate() const {
+  return FolderHandle(::fcntl(handle_, F_DUPFD_CLOEXEC, 0));
+}
 
 FolderItem FolderHandle::look(std::string_view name) const {
   struct stat info {};
@@ -103,7 +113,8 @@ NewFile FolderHandle::create_temporary() const {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = random_temporary_name();
     // 0666 less the umask, as an ordinary create gives: unpacked files must not turn private.
-    int fd = ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd =
+        ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
     struct stat info {};
@@ -135,12 +146,13 @@ std::optional<std::string> FolderHandle::read_file(std::string_view name) const 
 }
 
 ExchangeResult FolderHandle::exchange(std::string_view first, std::string_view second) const {
-  if (::renameat2(handle_, c_name(first).c_str(), handle_, c_name(second).c_str(), RENAME_EXCHANGE) == 0) {
+  if (::renameat2(handle_, c_name(first).c_str(), handle_, c_name(second).c_str(),
+                  RENAME_EXCHANGE) == 0) {
     return ExchangeResult::Done;
   }
   // vfat and FUSE file systems such as ntfs-3g know no exchange
   return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? ExchangeResult::Unsupported
-                                                                  : ExchangeResult::Failed;
+                                                                : ExchangeResult::Failed;
 }
 
 bool FolderHandle::rename(std::string_view from, std::string_view to) const {

@@ -28,7 +28,8 @@ enum class ExchangeResult { Done, Unsupported, Failed };
 class NewFile {
  public:
   NewFile() = default;
-  NewFile(int handle, std::string name, std::uint64_t id) : handle_(handle), name_(std::move(name)), id_(id) {}
+  NewFile(int handle, std::string name, std::uint64_t id)
+      : handle_(handle), name_(std::move(name)), id_(id) {}
   ~NewFile();
   NewFile(NewFile&& other) noexcept;
   NewFile& operator=(NewFile&& other) noexcept;

@@ -66,9 +66,12 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 
 const char* phase_name(JournalPhase phase) {
   switch (phase) {
-    case JournalPhase::Staging: return "staging";
-    case JournalPhase::Swapping: return "swapping";
-    case JournalPhase::Committed: return "committed";
+    case JournalPhase::Staging:
+      return "staging";
+    case JournalPhase::Swapping:
+      return "swapping";
+    case JournalPhase::Committed:
+      return "committed";
   }
   return "";
 }
@@ -76,7 +79,8 @@ const char* phase_name(JournalPhase phase) {
 bool parse_line(const std::vector<std::string_view>& fields, SwapJournal& journal) {
   const std::string_view kind = fields[0];
   if (kind == "phase" && fields.size() == 2) {
-    for (JournalPhase phase : {JournalPhase::Staging, JournalPhase::Swapping, JournalPhase::Committed}) {
+    for (JournalPhase phase :
+         {JournalPhase::Staging, JournalPhase::Swapping, JournalPhase::Committed}) {
       if (fields[1] == phase_name(phase)) {
         journal.phase = phase;
         return true;
@@ -106,10 +110,11 @@ bool parse_line(const std::vector<std::string_view>& fields, SwapJournal& journa
     Swap swap;
     std::optional<std::string> temporary = unescaped(fields[2]), target = unescaped(fields[3]),
                                keep = unescaped(fields[4]);
-    if (!number(fields[1], swap.folder) || !temporary || !target || !keep || !number(fields[5], swap.new_id) ||
-        !number(fields[6], swap.old_id) || swap.folder < 0 ||
+    if (!number(fields[1], swap.folder) || !temporary || !target || !keep ||
+        !number(fields[5], swap.new_id) || !number(fields[6], swap.old_id) || swap.folder < 0 ||
         swap.folder >= static_cast<int>(journal.folders.size()) || target->empty() ||
-        !files::is_temporary_name(*temporary) || (!keep->empty() && !files::is_temporary_name(*keep))) {
+        !files::is_temporary_name(*temporary) ||
+        (!keep->empty() && !files::is_temporary_name(*keep))) {
       return false;
     }
     swap.temporary = *temporary;
@@ -130,11 +135,13 @@ std::string format_journal(const SwapJournal& journal) {
   text += '\n';
   for (const std::string& base : journal.bases) text += "base " + escaped(base) + "\n";
   for (const JournalFolder& folder : journal.folders) {
-    text += "folder " + std::to_string(folder.base) + (folder.made ? " 1 " : " 0 ") + escaped(folder.path) + "\n";
+    text += "folder " + std::to_string(folder.base) + (folder.made ? " 1 " : " 0 ") +
+            escaped(folder.path) + "\n";
   }
   for (const Swap& swap : journal.swaps) {
-    text += "swap " + std::to_string(swap.folder) + " " + escaped(swap.temporary) + " " + escaped(swap.target) +
-            " " + escaped(swap.keep) + " " + std::to_string(swap.new_id) + " " + std::to_string(swap.old_id) + "\n";
+    text += "swap " + std::to_string(swap.folder) + " " + escaped(swap.temporary) + " " +
+            escaped(swap.target) + " " + escaped(swap.keep) + " " + std::to_string(swap.new_id) +
+            " " + std::to_string(swap.old_id) + "\n";
   }
   return text;
 }

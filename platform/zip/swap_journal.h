@@ -16,9 +16,9 @@ namespace platform::zip {
 inline constexpr std::string_view kJournalName = ".mapswitch-journal";
 
 struct JournalFolder {
-  int base = 0;          // 0: the journal's folder; k: bases[k - 1]
-  std::string path;      // below the base, "/"-separated; empty for the base itself
-  bool made = false;     // missing before the unpack: it makes the folder
+  int base = 0;       // 0: the journal's folder; k: bases[k - 1]
+  std::string path;   // below the base, "/"-separated; empty for the base itself
+  bool made = false;  // missing before the unpack: it makes the folder
 };
 
 struct Swap {

@@ -20,8 +20,9 @@ bool swap_in(const FolderHandle& folder, const Swap& swap, bool& cannot_exchange
     return renamed;
   }
   if (!cannot_exchange) {
-    ExchangeResult result = interruption_points::exchange_refused() ? ExchangeResult::Unsupported
-                                                                     : folder.exchange(swap.temporary, swap.target);
+    ExchangeResult result = interruption_points::exchange_refused()
+                                ? ExchangeResult::Unsupported
+                                : folder.exchange(swap.temporary, swap.target);
     if (result == ExchangeResult::Done) {
       interruption_points::reached();
       return true;
@@ -38,7 +39,8 @@ bool swap_in(const FolderHandle& folder, const Swap& swap, bool& cannot_exchange
 
 // An exchange is told by the files' identities: each name holds the other's file.
 bool was_exchanged(const Swap& swap, const FolderItem& temporary, const FolderItem& target) {
-  return present(temporary) && present(target) && target.id == swap.new_id && temporary.id == swap.old_id;
+  return present(temporary) && present(target) && target.id == swap.new_id &&
+         temporary.id == swap.old_id;
 }
 
 void roll_back(const FolderHandle& folder, const Swap& swap) {
@@ -56,7 +58,8 @@ void roll_back(const FolderHandle& folder, const Swap& swap) {
 // After the swaps, what is left under the temporary or the kept name is the old file.
 void clear_up(const FolderHandle& folder, const Swap& swap) {
   if (swap.keep.empty()) return;
-  if (folder.remove_file(swap.keep) || folder.remove_file(swap.temporary)) interruption_points::reached();
+  if (folder.remove_file(swap.keep) || folder.remove_file(swap.temporary))
+    interruption_points::reached();
 }
 
 void carry_through(const FolderHandle& folder, const Swap& swap) {
@@ -72,7 +75,8 @@ void carry_through(const FolderHandle& folder, const Swap& swap) {
 
 void remove_temporary_files(const FolderHandle& folder) {
   for (const std::string& name : folder.names()) {
-    if (files::is_temporary_name(name) && folder.look(name).kind == FolderItem::File) folder.remove_file(name);
+    if (files::is_temporary_name(name) && folder.look(name).kind == FolderItem::File)
+      folder.remove_file(name);
   }
 }
 
@@ -80,7 +84,8 @@ void remove_temporary_files(const FolderHandle& folder) {
 void sync_targets(TargetFolders& folders) {
   folders.root().sync_file_system();
   for (std::size_t base = 1; base <= folders.bases().size(); ++base) {
-    if (const FolderHandle* handle = folders.open(folders.folder(static_cast<int>(base), ""), false)) {
+    if (const FolderHandle* handle =
+            folders.open(folders.folder(static_cast<int>(base), ""), false)) {
       handle->sync_file_system();
     }
   }
@@ -122,7 +127,8 @@ void settle(TargetFolders& folders, const SwapJournal& journal) {
   bool forward = journal.phase == JournalPhase::Committed;
   if (forward) {
     for (const Swap& swap : journal.swaps) {
-      if (const FolderHandle* folder = folders.open(swap.folder, false)) carry_through(*folder, swap);
+      if (const FolderHandle* folder = folders.open(swap.folder, false))
+        carry_through(*folder, swap);
     }
   } else if (journal.phase == JournalPhase::Swapping) {
     for (auto swap = journal.swaps.rbegin(); swap != journal.swaps.rend(); ++swap) {
@@ -130,7 +136,8 @@ void settle(TargetFolders& folders, const SwapJournal& journal) {
     }
   }
   for (std::size_t index = 0; index < folders.folders().size(); ++index) {
-    if (const FolderHandle* folder = folders.open(static_cast<int>(index), false)) remove_temporary_files(*folder);
+    if (const FolderHandle* folder = folders.open(static_cast<int>(index), false))
+      remove_temporary_files(*folder);
   }
   if (!forward) folders.remove_made_folders();
   remove_journal(folders.root());

@@ -55,11 +55,20 @@ TargetFolders::Found TargetFolders::inspect(int index) {
     found = inspect(parents_[index]);
     if (found == Found::Folder) {
       const files::FolderHandle* parent = open(parents_[index], false);
-      switch (parent ? parent->look(leaf_of(folders_[index].path)).kind : files::FolderItem::Other) {
-        case files::FolderItem::Folder: found = Found::Folder; break;
-        case files::FolderItem::Missing: found = Found::Missing; break;
-        case files::FolderItem::Link: found = Found::Link; break;
-        default: found = parent ? Found::NotAFolder : Found::Unreachable; break;
+      switch (parent ? parent->look(leaf_of(folders_[index].path)).kind
+                     : files::FolderItem::Other) {
+        case files::FolderItem::Folder:
+          found = Found::Folder;
+          break;
+        case files::FolderItem::Missing:
+          found = Found::Missing;
+          break;
+        case files::FolderItem::Link:
+          found = Found::Link;
+          break;
+        default:
+          found = parent ? Found::NotAFolder : Found::Unreachable;
+          break;
       }
     }
   }
@@ -85,7 +94,8 @@ void TargetFolders::remove_made_folders() {
     if (!folders_[index].made || parents_[index] < 0) continue;
     open_.erase(index);
     if (const files::FolderHandle* parent = open(parents_[index], false)) {
-      parent->remove_folder(leaf_of(folders_[index].path));  // only when empty: what others put there stays
+      parent->remove_folder(
+          leaf_of(folders_[index].path));  // only when empty: what others put there stays
     }
   }
 }

@@ -23,7 +23,9 @@ class TargetFolders {
 
   // The number of the folder at path below the base, registering it and its parents.
   int folder(int base, const std::string& path);
-  bool has_folder(int base, const std::string& path) const { return numbers_.count({base, path}) != 0; }
+  bool has_folder(int base, const std::string& path) const {
+    return numbers_.count({base, path}) != 0;
+  }
   const std::vector<JournalFolder>& folders() const { return folders_; }
   const std::vector<std::string>& bases() const { return bases_; }
   const files::FolderHandle& root() const { return root_; }
