@@ -61,6 +61,8 @@ class FolderHandle {
   bool is_open() const { return handle_ >= 0; }
   // A second handle to the same open folder, sharing its lock.
   FolderHandle duplicate() const;
+  // name may also be a path below the folder: only its last step is looked at without
+  // following a link.
   FolderItem look(std::string_view name) const;
   // Not open when the name is missing, a link or anything but a folder.
   FolderHandle open_folder(std::string_view name) const;

@@ -1,5 +1,7 @@
 #include "platform/zip/swap_phase.h"
 
+#include <algorithm>
+
 #include "platform/zip/interruption_points.h"
 
 using platform::files::ExchangeResult;
@@ -102,12 +104,14 @@ bool carry_out_swaps(TargetFolders& folders, SwapJournal& journal) {
     return false;
   }
   bool cannot_exchange = false;
-  for (const Swap& swap : journal.swaps) {
-    const FolderHandle* folder = folders.open(swap.folder, false);
-    if (!folder || !swap_in(*folder, swap, cannot_exchange)) {
+  std::size_t first_without_exchange = journal.swaps.size();
+  for (std::size_t i = 0; i < journal.swaps.size(); ++i) {
+    const FolderHandle* folder = folders.open(journal.swaps[i].folder, false);
+    if (!folder || !swap_in(*folder, journal.swaps[i], cannot_exchange)) {
       settle(folders, journal);
       return false;
     }
+    if (cannot_exchange) first_without_exchange = std::min(first_without_exchange, i);
   }
   sync_targets(folders);
   journal.phase = JournalPhase::Committed;
@@ -116,8 +120,13 @@ bool carry_out_swaps(TargetFolders& folders, SwapJournal& journal) {
     settle(folders, journal);
     return false;
   }
-  for (const Swap& swap : journal.swaps) {
-    if (const FolderHandle* folder = folders.open(swap.folder, false)) clear_up(*folder, swap);
+  // The old files: under the temporary names after an exchange, else under the kept ones.
+  for (std::size_t i = 0; i < journal.swaps.size(); ++i) {
+    const Swap& swap = journal.swaps[i];
+    const FolderHandle* folder = swap.keep.empty() ? nullptr : folders.open(swap.folder, false);
+    if (!folder) continue;
+    folder->remove_file(i < first_without_exchange ? swap.temporary : swap.keep);
+    interruption_points::reached();
   }
   remove_journal(folders.root());
   return true;

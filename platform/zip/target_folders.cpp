@@ -54,9 +54,9 @@ TargetFolders::Found TargetFolders::inspect(int index) {
   } else {
     found = inspect(parents_[index]);
     if (found == Found::Folder) {
-      const files::FolderHandle* parent = open(parents_[index], false);
-      switch (parent ? parent->look(leaf_of(folders_[index].path)).kind
-                     : files::FolderItem::Other) {
+      // The parent is a folder and no link: looking along the path from the base follows none.
+      const files::FolderHandle* from = base(folders_[index].base);
+      switch (from ? from->look(folders_[index].path).kind : files::FolderItem::Other) {
         case files::FolderItem::Folder:
           found = Found::Folder;
           break;
@@ -67,7 +67,7 @@ TargetFolders::Found TargetFolders::inspect(int index) {
           found = Found::Link;
           break;
         default:
-          found = parent ? Found::NotAFolder : Found::Unreachable;
+          found = from ? Found::NotAFolder : Found::Unreachable;
           break;
       }
     }
@@ -77,7 +77,10 @@ TargetFolders::Found TargetFolders::inspect(int index) {
 }
 
 const files::FolderHandle* TargetFolders::open(int index, bool make) {
-  if (auto place = open_.find(index); place != open_.end()) return &place->second;
+  if (auto place = open_.find(index); place != open_.end()) {
+    recent_.splice(recent_.begin(), recent_, place->second.age);
+    return &place->second.handle;
+  }
   if (parents_[index] < 0) return base(folders_[index].base);
   const files::FolderHandle* parent = open(parents_[index], make);
   if (!parent) return nullptr;
@@ -85,14 +88,21 @@ const files::FolderHandle* TargetFolders::open(int index, bool make) {
   files::FolderHandle handle = parent->open_folder(leaf);
   if (!handle.is_open() && make && parent->make_folder(leaf)) handle = parent->open_folder(leaf);
   if (!handle.is_open()) return nullptr;
-  if (open_.size() >= kMostOpen) open_.clear();  // parent is not used past this point
-  return &open_.emplace(index, std::move(handle)).first->second;
+  if (open_.size() >= kMostOpen) {  // parent is not used past this point
+    open_.erase(recent_.back());
+    recent_.pop_back();
+  }
+  recent_.push_front(index);
+  return &open_.emplace(index, OpenFolder{std::move(handle), recent_.begin()}).first->second.handle;
 }
 
 void TargetFolders::remove_made_folders() {
   for (int index = static_cast<int>(folders_.size()) - 1; index >= 0; --index) {
     if (!folders_[index].made || parents_[index] < 0) continue;
-    open_.erase(index);
+    if (auto place = open_.find(index); place != open_.end()) {
+      recent_.erase(place->second.age);
+      open_.erase(place);
+    }
     if (const files::FolderHandle* parent = open(parents_[index], false)) {
       parent->remove_folder(
           leaf_of(folders_[index].path));  // only when empty: what others put there stays

@@ -2,6 +2,7 @@
 // time and never through a link, so that a folder inside the target that is a link to somewhere
 // else can lead no write out of the target. Folders are numbered as the journal lists them.
 #pragma once
+#include <list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -53,8 +54,14 @@ class TargetFolders {
   std::vector<int> parents_;  // -1 for a base
   std::vector<Found> found_;
   std::map<std::pair<int, std::string>, int> numbers_;
-  // A few hundred open folders at most: a pack with more would run out of handles.
-  std::unordered_map<int, files::FolderHandle> open_;
+  // A few hundred open folders at most, the least recently used closed first: a pack with more
+  // would run out of handles.
+  struct OpenFolder {
+    files::FolderHandle handle;
+    std::list<int>::iterator age;
+  };
+  std::unordered_map<int, OpenFolder> open_;
+  std::list<int> recent_;  // most recently used first
 };
 
 }  // namespace platform::zip
