@@ -307,7 +307,8 @@ TEST_F(MapPackOperationsTest, ABackupAfterAKilledInstallBacksUpTheOfficialMapOnl
   SelectMapPack(map_catalogue()[4]);
   pid_t child = fork();
   if (child == 0) {
-    platform::zip::interruption_points::end_process_at(8);  // after the journal, at the first swap
+    // The journal's three steps, three files made and written, the journal again, the first swap.
+    platform::zip::interruption_points::end_process_at(13);
     window->click("按钮11");
     _exit(0);
   }

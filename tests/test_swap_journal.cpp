@@ -163,11 +163,11 @@ TEST_F(SwapJournalTest, TheNextUnpackFinishesAKilledOneFirst) {
   for (bool refuse_exchange : {false, true}) {
     write_tree(game(), kOldGame);
     ZipComponent zip;
-    // The eighth point falls among the swaps: three temporary files made and written, three
-    // journal steps, then the first swap.
-    ASSERT_TRUE(ended_at(8, refuse_exchange,
+    // Point 13 is the first swap: the journal's three steps, three temporary files made and
+    // written, the journal's three steps again, then the swap.
+    ASSERT_TRUE(ended_at(13, refuse_exchange,
                          [&] { zip.unpack(windows(scratch / "pack.zip"), windows(game())); }));
-    EXPECT_TRUE(fs::exists(game() / platform::zip::kJournalName));
+    EXPECT_NE(read_host_file(game() / platform::zip::kJournalName).find("\nphase swapping\n"), std::string::npos);
     EXPECT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(game())));
     EXPECT_EQ(tree_of(game()), new_game);
   }
