@@ -211,8 +211,10 @@ class Unpacker {
       if (!make_folders(base)) return fail(Failure::WriteFailed, "");
     }
     FolderHandle root = FolderHandle::open(root_.string());
-    if (!root.is_open() || !root.lock(true)) return fail(Failure::WriteFailed, "");
-    settle_leftovers(root);
+    // An earlier unpack that could not be settled keeps its journal: this one must not replace it.
+    if (!root.is_open() || !root.lock(true) || !settle_leftovers(root)) {
+      return fail(Failure::WriteFailed, "");
+    }
     folders_.emplace(std::move(root), bases_);
     for (const JournalFolder& folder : layout_.folders()) folders_->folder(folder.base, folder.path);
     for (const OpenArchive& archive : archives_) {

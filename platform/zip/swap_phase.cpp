@@ -45,16 +45,18 @@ bool was_exchanged(const Swap& swap, const FolderItem& temporary, const FolderIt
          temporary.id == swap.old_id;
 }
 
-void roll_back(const FolderHandle& folder, const Swap& swap) {
+// False when the old file could not be put back: it then stays where it is, for a later try.
+bool roll_back(const FolderHandle& folder, const Swap& swap) {
   FolderItem temporary = folder.look(swap.temporary), target = folder.look(swap.target);
   if (swap.keep.empty()) {  // there was no old file: a new one in place is ours
     if (!present(temporary) && target.kind == FolderItem::File) folder.remove_file(swap.target);
   } else if (present(folder.look(swap.keep))) {
-    folder.rename(swap.keep, swap.target);
+    if (!folder.rename(swap.keep, swap.target)) return false;
   } else if (was_exchanged(swap, temporary, target)) {
-    folder.exchange(swap.temporary, swap.target);
+    if (folder.exchange(swap.temporary, swap.target) != ExchangeResult::Done) return false;
   }
   folder.remove_file(swap.temporary);
+  return true;
 }
 
 // After the swaps, what is left under the temporary or the kept name is the old file.
@@ -64,15 +66,17 @@ void clear_up(const FolderHandle& folder, const Swap& swap) {
     interruption_points::reached();
 }
 
-void carry_through(const FolderHandle& folder, const Swap& swap) {
+// False when the new file could not take its place: then the old one is not removed either.
+bool carry_through(const FolderHandle& folder, const Swap& swap) {
   FolderItem temporary = folder.look(swap.temporary), target = folder.look(swap.target);
   if (swap.keep.empty() || present(folder.look(swap.keep))) {
-    if (present(temporary)) folder.rename(swap.temporary, swap.target);
+    if (present(temporary) && !folder.rename(swap.temporary, swap.target)) return false;
   } else if (!was_exchanged(swap, temporary, target) && temporary.id == swap.new_id) {
     bool cannot_exchange = false;
-    swap_in(folder, swap, cannot_exchange);
+    if (!swap_in(folder, swap, cannot_exchange)) return false;
   }
   clear_up(folder, swap);
+  return true;
 }
 
 void remove_temporary_files(const FolderHandle& folder) {
@@ -132,33 +136,40 @@ bool carry_out_swaps(TargetFolders& folders, SwapJournal& journal) {
   return true;
 }
 
-void settle(TargetFolders& folders, const SwapJournal& journal) {
+bool settle(TargetFolders& folders, const SwapJournal& journal) {
   bool forward = journal.phase == JournalPhase::Committed;
+  bool settled = true;
   if (forward) {
     for (const Swap& swap : journal.swaps) {
-      if (const FolderHandle* folder = folders.open(swap.folder, false))
-        carry_through(*folder, swap);
+      const FolderHandle* folder = folders.open(swap.folder, false);
+      settled = (!folder || carry_through(*folder, swap)) && settled;
     }
   } else if (journal.phase == JournalPhase::Swapping) {
     for (auto swap = journal.swaps.rbegin(); swap != journal.swaps.rend(); ++swap) {
-      if (const FolderHandle* folder = folders.open(swap->folder, false)) roll_back(*folder, *swap);
+      const FolderHandle* folder = folders.open(swap->folder, false);
+      settled = (!folder || roll_back(*folder, *swap)) && settled;
     }
   }
+  // A file that could not be put in place keeps its name and the journal stays, for the next
+  // start to try again: nothing that is the only copy of a file is removed.
+  if (!settled) return false;
   for (std::size_t index = 0; index < folders.folders().size(); ++index) {
     if (const FolderHandle* folder = folders.open(static_cast<int>(index), false))
       remove_temporary_files(*folder);
   }
   if (!forward) folders.remove_made_folders();
   remove_journal(folders.root());
+  return true;
 }
 
-void settle_leftovers(const FolderHandle& root) {
+bool settle_leftovers(const FolderHandle& root) {
   if (std::optional<SwapJournal> journal = read_journal(root)) {
     TargetFolders folders(root.duplicate(), journal->bases);
     folders.adopt(journal->folders);
-    settle(folders, *journal);
+    if (!settle(folders, *journal)) return false;
   }
   remove_temporary_files(root);
+  return true;
 }
 
 void settle_interrupted(const std::string& host_path) {

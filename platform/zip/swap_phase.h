@@ -18,12 +18,14 @@ namespace platform::zip {
 bool carry_out_swaps(TargetFolders& folders, SwapJournal& journal);
 
 // Carries the journal through when it is committed, else rolls it back; then removes the
-// temporary files in its folders, the folders it made (when rolled back) and the journal.
-void settle(TargetFolders& folders, const SwapJournal& journal);
+// temporary files in its folders, the folders it made (when rolled back) and the journal. When
+// a file cannot be put in its place, nothing is removed and false returned: the journal stays
+// for a later try.
+bool settle(TargetFolders& folders, const SwapJournal& journal);
 
-// Settles a journal left in root and removes temporary files of ours in root itself. The caller
-// holds root's lock.
-void settle_leftovers(const files::FolderHandle& root);
+// Settles a journal left in root and removes temporary files of ours in root itself; false when
+// the journal could not be settled. The caller holds root's lock.
+bool settle_leftovers(const files::FolderHandle& root);
 
 // settle_leftovers for the folder at a host path, unless another process holds it (then that
 // process is still at work there).
