@@ -593,4 +593,17 @@ TEST_F(ZipComponentTest, AFileAndAFolderOfOneNameAreRefusedAsDamaged) {
   EXPECT_FALSE(fs::exists(scratch / "game/LEVELS"));
 }
 
+// More folders than the unpack keeps open at once, over a copy of themselves: every file is
+// replaced in its own folder, and nothing of ours is left.
+TEST_F(ZipComponentTest, APackWithHundredsOfFoldersReplacesEveryFile) {
+  for (int i = 0; i < 300; ++i) {
+    std::string folder = "f" + std::to_string(i % 7) + "/g" + std::to_string(i) + "/";
+    write_host_file(scratch / "new" / (folder + "data.txt"), "new " + std::to_string(i));
+    write_host_file(scratch / "Game" / (folder + "data.txt"), "old " + std::to_string(i));
+  }
+  ASSERT_TRUE(zip.compress(windows(scratch / "new"), windows(scratch / "pack.zip")));
+  ASSERT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(scratch / "Game")));
+  EXPECT_EQ(tree_of(scratch / "Game"), tree_of(scratch / "new"));
+}
+
 }  // namespace
