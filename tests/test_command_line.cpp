@@ -161,11 +161,15 @@ TEST(CommandLine, CtrlCEndsWithinMomentsAndSaysWhatWasKept) {
     const int code = run.wait(std::chrono::seconds(60));
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(3)) << "a stalled read waits 30 s";
     const bool kept = fs::exists(folder / "d.bin!BT.Config");
-    if (c.keeps) EXPECT_EQ(kept, *c.keeps);
+    if (c.keeps) {
+      EXPECT_EQ(kept, *c.keeps);
+    }
     EXPECT_EQ(code, kept ? 3 : 1);
     const char* says = kept ? "run the same command again" : "nothing was saved";
     EXPECT_NE(run.printed().find(says), std::string::npos) << run.printed();
-    if (!kept) EXPECT_EQ(run.printed().find("paused;"), std::string::npos) << run.printed();
+    if (!kept) {
+      EXPECT_EQ(run.printed().find("paused;"), std::string::npos) << run.printed();
+    }
   }
 }
 
