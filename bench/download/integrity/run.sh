@@ -7,7 +7,6 @@ source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 work=${1:-/tmp/mapswitch-integrity-bench}
 size_mib=${2:-1024}
 build=$source_dir/build-bench
-cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF -DMAPSWITCH_BENCH=ON \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAPSWITCH_TESTS=OFF -DMAPSWITCH_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target integrity_bench >/dev/null
 "$build/bench/download/integrity/integrity_bench" "$work" "$size_mib"
