@@ -33,6 +33,10 @@ std::string failure_text(const platform::zip::ZipComponent& zip) {
       return "写入失败（磁盘已满或没有写入权限）：" + name;
     case Failure::HostileName:
       return "压缩包里有写到目标文件夹之外的文件名，整个压缩包已拒绝：" + name;
+    case Failure::LinkInTarget:
+      return "目标文件夹里有指向别处的链接，整个压缩包已拒绝：" + name;
+    case Failure::LinkInSource:
+      return "备份失败，文件夹里有链接，未备份：" + name;
     case Failure::DamagedArchive:
       return "压缩包已损坏，无法读取";
     case Failure::DamagedEntry:
@@ -107,7 +111,9 @@ void RunAction() {
   }
 }
 
+// A backup reads the game folder, so an install or restore that was killed there is settled first.
 void BackupOfficialMap() {
+  finish_interrupted_operation();
   FailureNote note;
   ZIP压缩1.compress(levels_folder(), backup_archive("LEVELS.zip"));
   note.after_step();
@@ -139,6 +145,8 @@ void InstallSelectedPack() {
   show_progress_bar(false);
   note.show();
 }
+
+void finish_interrupted_operation() { ZIP压缩1.finish_interrupted(game_folder()); }
 
 void OnZipProgress(int percent) {
   platform::ui::Form& window = main_window();

@@ -14,6 +14,9 @@ void RunAction();
 void BackupOfficialMap();
 void RestoreOfficialMap();
 void InstallSelectedPack();
+// An install or restore of the game folder that was ended half-way (the program killed, the
+// power gone) is finished or rolled back; run at start-up and before a backup.
+void finish_interrupted_operation();
 // Both progress events of ZIP压缩1; percent is 0-100.
 void OnZipProgress(int percent);
 

@@ -3,6 +3,7 @@
 #include "app/catalogue.h"
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "app/map_pack_operations.h"
 #include "app/skin.h"
 #include "download_window/download_window.h"
 #include "platform/files/files.h"
@@ -26,6 +27,7 @@ void OnMainWindowCreated() {
   }
   main_window().set_part("状态条1", 1, launcher);
   LauncherPath = launcher;
+  finish_interrupted_operation();
   ActionState = kActionBackup;
   SelectOfficialMap();
   connect_main_window({

@@ -8,6 +8,9 @@
 
 namespace base {
 
+inline constexpr char kLowerHexDigits[] = "0123456789abcdef";
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
 // The value of one hex digit in either case; nothing for any other character.
 constexpr std::optional<unsigned> hex_digit_value(char32_t ch) {
   if (ch >= U'0' && ch <= U'9') return ch - U'0';

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/task_limits.h"
+
 namespace cli {
 
 namespace {
@@ -34,12 +36,15 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
         return std::nullopt;
       }
       const std::string& value = arguments[++i];
-      if (argument == "-n" && !read_number(value, 1, 5, options.threads)) {
-        error = "-n takes a number from 1 to 5";
+      if (argument == "-n" && !read_number(value, engine::kFewestThreads, engine::kMostThreads, options.threads)) {
+        error = "-n takes a number from " + std::to_string(engine::kFewestThreads) + " to " +
+                std::to_string(engine::kMostThreads);
         return std::nullopt;
       }
-      if (argument == "-b" && !read_number(value, 10240, 16 << 20, options.block_size)) {
-        error = "-b takes a number of bytes from 10240 to 16777216";
+      if (argument == "-b" &&
+          !read_number(value, engine::kSmallestBlock, engine::kLargestBlock, options.block_size)) {
+        error = "-b takes a number of bytes from " + std::to_string(engine::kSmallestBlock) + " to " +
+                std::to_string(engine::kLargestBlock);
         return std::nullopt;
       }
       if (argument == "-e") options.page = value;
@@ -71,6 +76,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
     return std::nullopt;
   }
   return options;
+}
+
+bool asks_for_help(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "-h" || argument == "--help") return true;
+  }
+  return false;
 }
 
 }  // namespace cli

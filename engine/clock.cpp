@@ -4,6 +4,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/ui/runtime.h"
+
 namespace engine {
 
 namespace {
@@ -47,5 +49,17 @@ std::int32_t UnixNow() {
 }
 
 void set_local_clock(LocalClock clock) { local_clock = clock; }
+
+namespace {
+// The event loop knows timers by owner and number; the tick has no window, so no owner.
+constexpr platform::ui::WindowHandle kNoWindow = nullptr;
+constexpr int kEngineTickId = 0x4E54;
+}  // namespace
+
+void start_engine_tick(int interval_ms, std::function<void()> routine) {
+  platform::ui::set_timer(kNoWindow, kEngineTickId, interval_ms, std::move(routine));
+}
+
+bool stop_engine_tick() { return platform::ui::kill_timer(kNoWindow, kEngineTickId); }
 
 }  // namespace engine

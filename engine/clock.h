@@ -3,6 +3,7 @@
 // the engine forms.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -29,5 +30,12 @@ std::int32_t UnixNow();
 // pin the clock.
 using LocalClock = LocalDateTime (*)();
 void set_local_clock(LocalClock clock);
+
+// The engine's own tick: routine runs every interval_ms on the thread that serves the event loop
+// (the UI thread; the engine's waits serve it too). It belongs to no window, so a client without
+// one gets its progress and autosave all the same. Starting again replaces the routine;
+// stop_engine_tick is false when no tick was running.
+void start_engine_tick(int interval_ms, std::function<void()> routine);
+bool stop_engine_tick();
 
 }  // namespace engine

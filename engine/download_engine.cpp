@@ -2,13 +2,17 @@
 // rule of engine/operation_guard.h; a refused call returns the operation's failure result.
 #include "engine/download_engine.h"
 
+#include <chrono>
+
 #include "engine/notify.h"
 #include "engine/task_files.h"
 #include "engine/operation_guard.h"
 #include "engine/progress.h"
+#include "engine/pump_wait.h"
 #include "engine/show_message.h"
 #include "engine/task_operations.h"
 #include "engine/worker_threads.h"
+#include "platform/files/files.h"
 
 namespace engine {
 
@@ -23,7 +27,7 @@ void abandon_all_tasks() {
 
 }  // namespace
 
-std::int32_t DownloadEngine::BT_初始化(platform::ui::WindowHandle window, ProgressCallback progress,
+std::int32_t DownloadEngine::BT_初始化(platform::ui::WindowHandle /*window*/, ProgressCallback progress,
                                        StateCallback state, bool encrypt_url) {
   return run_operation<std::int32_t>(0, [&]() -> std::int32_t {
     if (progress == nullptr || state == nullptr) return 0;
@@ -31,16 +35,16 @@ std::int32_t DownloadEngine::BT_初始化(platform::ui::WindowHandle window, Pro
     Initialized = 1;
     set_encrypt_url(encrypt_url);
     set_callbacks(progress, state);
-    start_progress_timer(window);
+    start_progress_timer();
     return 1;
   });
 }
 
-bool DownloadEngine::Shutdown(platform::ui::WindowHandle window) {
+bool DownloadEngine::Shutdown(platform::ui::WindowHandle /*window: the timer is the engine's*/) {
   return run_operation(false, [&] {
     Initialized = 0;
     abandon_all_tasks();
-    return stop_progress_timer(window);
+    return stop_progress_timer();
   });
 }
 
@@ -110,8 +114,31 @@ void DownloadEngine::StartTask(std::uint8_t id) {
 
 std::int32_t DownloadEngine::FindFreeTask() const { return find_free_task_id(); }
 
+TaskOutcome DownloadEngine::WaitTask(std::uint8_t id, int max_ms) {
+  return run_operation(TaskOutcome{}, [&] {
+    constexpr int kPollMs = 10;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+    const auto ended = [id] {
+      return !task_exists(id) || (runtime_of(id).State == kStateFree && !task_threads_alive(id));
+    };
+    while (!ended() && std::chrono::steady_clock::now() < due) PumpWait(kPollMs);
+    TaskOutcome outcome;
+    outcome.ended = ended();
+    const LastNotification last = last_notification(id);
+    outcome.code = last.code;
+    outcome.text = last.text;
+    return outcome;
+  });
+}
+
+bool DownloadEngine::HasResumeFile(std::string_view target) {
+  const std::string temp_name = temp_name_of(target);
+  return platform::files::is_file(temp_name) && platform::files::is_file(config_name_of(temp_name));
+}
+
 void release_engine_state() {
   abandon_all_tasks();
+  stop_progress_timer();
   set_callbacks(nullptr, nullptr);
   set_encrypt_url(false);
 }

@@ -7,6 +7,7 @@
 // refused or waits its turn (engine/operation_guard.h).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/notify.h"
@@ -15,10 +16,19 @@
 
 namespace engine {
 
+// How a task's run ended, for a client that waits for it.
+struct TaskOutcome {
+  bool ended = false;      // false: the run still went on when the wait gave up (or was refused)
+  std::int32_t code = 0;   // the task's last notification: kNotifyComplete, kNotifyPaused, ...
+  std::string text;        // and its text (GBK)
+};
+
 class DownloadEngine {
  public:
   // 0 when a callback is missing (nothing changes); otherwise 1. Only the first call of an
-  // object has an effect: it stores the callbacks and EncryptUrl and starts the progress timer.
+  // object has an effect: it stores the callbacks and EncryptUrl and starts the progress timer,
+  // which is the engine's own: window (the client's, or null for a client without one) only
+  // names the client.
   std::int32_t BT_初始化(platform::ui::WindowHandle window, ProgressCallback progress,
                          StateCallback state, bool encrypt_url = false);
   // Frees the task table and removes the progress timer (the result of that removal). Threads
@@ -41,6 +51,13 @@ class DownloadEngine {
   bool DeleteTaskFiles(std::uint8_t id);
   void StartTask(std::uint8_t id);
   std::int32_t FindFreeTask() const;
+
+  // Waits up to max_ms for the run of task id to end (released, its threads gone), serving the
+  // event loop meanwhile, so progress keeps coming on the waiting thread.
+  TaskOutcome WaitTask(std::uint8_t id, int max_ms);
+  // Whether a download into target (as given to CreateTask) left what a later CreateTask resumes
+  // from: the temporary file and its resume file.
+  static bool HasResumeFile(std::string_view target);
 
  private:
   std::int32_t Initialized = 0;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/clock.h"
+#include "engine/finished_file_check.h"
 #include "engine/notify.h"
 #include "engine/progress.h"
 #include "engine/pump_wait.h"
@@ -42,13 +43,20 @@ bool prepare_task(std::uint8_t id) {
   TaskRuntime& runtime = runtime_of(id);
   NotifyState(id, kNotifyInfo, texts::kProbing);
   DownloadTaskSpec spec = spec_of(id);
-  const std::int32_t size = ProbeFileSize(spec.Url, spec.DownUrl);
+  const auto probe_abort = preparation_abort_signal(id);
+  const std::int32_t size = ProbeFileSize(spec.Url, spec.DownUrl, probe_abort.get());
   edit_spec(id, [&spec](DownloadTaskSpec& entry) {
     entry.Url = spec.Url;
     entry.DownUrl = spec.DownUrl;
   });
   runtime.FileSize = size;
   if (runtime.StopRequested) return false;
+  if (is_pause_state(runtime.State)) {
+    // Paused before anything was on disk: there is nothing to resume from, so nothing is saved.
+    NotifyState(id, kNotifyPaused, texts::kPaused);
+    ReleaseTask(id);
+    return false;
+  }
   if (size == -1) {
     fail_preparation(id, kNotifyProbeFailed, std::string(texts::kProbeFailed));
     return false;
@@ -58,7 +66,8 @@ bool prepare_task(std::uint8_t id) {
     spec.LocatName.append(kTempSuffix);
     edit_spec(id, [&spec](DownloadTaskSpec& entry) { entry.LocatName = spec.LocatName; });
   }
-  if (platform::files::exists(spec.LocatName)) return true;
+  // A temporary file with bytes is kept as it is; an empty one is only this run's claim.
+  if (platform::files::regular_file_size(spec.LocatName) > 0) return true;
   if (CreateTargetFile(spec.LocatName, size) != 1) {
     fail_preparation(id, kNotifyError,
                      numbered(texts::kCreateFailed, size) + std::string(texts::kCreateFailedName) +
@@ -99,30 +108,54 @@ void start_further_workers(WorkerContext& worker) {
   }
 }
 
-void put_finished_file_in_place(std::uint8_t id) {
+// False when the finished file could not take its final name; the resume file then stays, so
+// the next start finds every segment done and tries the rename again.
+bool put_finished_file_in_place(std::uint8_t id) {
   const std::string locat_name = locat_name_of(id);
-  if (!locat_name.ends_with(kTempSuffix)) return;
+  if (!locat_name.ends_with(kTempSuffix)) return true;
   // On the disk before it gets its final name, so a crash never leaves a final file with holes.
   platform::files::sync_file_data(locat_name);
+  // Over the old file in one step: there is never a moment without a file under the final name
+  // that another run could mistake for its own.
+  if (!platform::files::rename_file(locat_name, target_of(locat_name))) return false;
   platform::files::delete_file(config_name_of(locat_name));
-  const std::string final_name = target_of(locat_name);
-  platform::files::delete_file(final_name);
-  platform::files::rename_file(locat_name, final_name);
+  return true;
+}
+
+// Ends a run whose bytes are worthless: nothing is kept, so the next start begins afresh.
+void discard_run(std::uint8_t id, std::string_view text) {
+  const std::string locat_name = locat_name_of(id);
+  platform::files::delete_file(config_name_of(locat_name));
+  platform::files::delete_file(locat_name);
+  NotifyState(id, kNotifyError, text);
+  ReleaseTask(id);
+}
+
+bool every_segment_complete(const TaskRuntime& runtime) {
+  for (const SegmentRecord& segment : runtime.Segments) {
+    if (segment.Done != segment.End - segment.Start + 1) return false;
+  }
+  return true;
+}
+
+std::string kept_digest(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.ValidatorMutex);
+  return runtime.Digest;
 }
 
 // The last worker's part: the task's outcome.
 void finish_task(std::uint8_t id) {
   TaskRuntime& runtime = runtime_of(id);
   if (runtime.StopRequested) return;  // the stopping side deletes the files and releases
-  const std::int32_t state = runtime.State;
+  std::int32_t state = runtime.State;
   if (state == kStateError && runtime.RemoteChanged) {
-    // Bytes of the old file must not be completed with bytes of the new one: start afresh.
-    const std::string locat_name = locat_name_of(id);
-    platform::files::delete_file(config_name_of(locat_name));
-    platform::files::delete_file(locat_name);
-    NotifyState(id, kNotifyError, texts::kRemoteChanged);
-    ReleaseTask(id);
+    // Bytes of the old file must not be completed with bytes of the new one.
+    discard_run(id, texts::kRemoteChanged);
     return;
+  }
+  // A segment left short without an error is no complete file; its progress is kept for a resume.
+  if (!is_pause_state(state) && state != kStateError && !every_segment_complete(runtime)) {
+    runtime.State = state = kStateError;
   }
   if (is_pause_state(state) || state == kStateError) {
     runtime.AlreadyTime = UnixNow() - runtime.StartTime;
@@ -137,7 +170,33 @@ void finish_task(std::uint8_t id) {
     return;
   }
   PumpWait(30);
-  put_finished_file_in_place(id);
+  // After this no autosave can write the resume file again beside the finished file, nor
+  // one that a discarded run has just deleted.
+  close_autosave(runtime);
+  // Complete only when the file is what the server named: its size, and its digest when one was
+  // announced.
+  switch (check_finished_file(locat_name_of(id), runtime.FileSize, kept_digest(runtime),
+                              [&runtime] { return !runtime.StopRequested; })) {
+    case FinishedFile::Verified:
+      break;
+    case FinishedFile::Abandoned:
+      return;  // stopped meanwhile: the stopping side finishes the task
+    case FinishedFile::WrongSize:
+      discard_run(id, texts::kSizeMismatch);
+      return;
+    case FinishedFile::WrongDigest:
+      discard_run(id, texts::kDigestMismatch);
+      return;
+  }
+  if (!put_finished_file_in_place(id)) {
+    const std::string locat_name = locat_name_of(id);
+    runtime.State = kStateError;
+    runtime.AlreadyTime = UnixNow() - runtime.StartTime;
+    SaveTaskConfig(config_name_of(locat_name), id);
+    NotifyState(id, kNotifyError, std::string(texts::kRenameFailed) + target_of(locat_name));
+    ReleaseTask(id);
+    return;
+  }
   NotifyProgress(id);
   NotifyState(id, kNotifyComplete, texts::kComplete);
   ReleaseTask(id);

@@ -1,6 +1,8 @@
 #include "engine/notify.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "engine/task_table.h"
@@ -11,7 +13,21 @@ namespace {
 std::atomic<ProgressCallback> progress_callback{nullptr};
 std::atomic<StateCallback> state_callback{nullptr};
 std::atomic<bool> encrypt_url{false};
+
+std::mutex last_mutex;
+std::array<LastNotification, kNoTaskId> last_notifications;  // guarded by last_mutex
+
+void remember(int id, std::int32_t code, std::string_view text) {
+  std::lock_guard lock(last_mutex);
+  last_notifications[static_cast<std::size_t>(id)] = {code, std::string(text)};
+}
 }  // namespace
+
+LastNotification last_notification(int id) {
+  if (id <= 0 || id >= kNoTaskId) return {};
+  std::lock_guard lock(last_mutex);
+  return last_notifications[static_cast<std::size_t>(id)];
+}
 
 void set_callbacks(ProgressCallback progress, StateCallback state) {
   progress_callback = progress;
@@ -32,6 +48,7 @@ void NotifyState(int id, std::int32_t code, std::string_view text) {
     return;
   }
   if (!task_exists(id)) return;
+  remember(id, code, text);
   const std::string local_path = locat_name_of(id);
   callback(id, code, local_path, text);
 }

@@ -2,6 +2,7 @@
 // settings stored with them, the notification codes and the texts the engine's operations send.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -32,6 +33,11 @@ inline constexpr std::string_view kBadTaskId = "任务ID错误！";
 inline constexpr std::string_view kBadTaskIdOnStart = "任务ID错误！ - 10000";
 inline constexpr std::string_view kBadAddress = "下载地址有误";
 inline constexpr std::string_view kPathBusy = "此任务正在下载中";
+// The temporary file is a link, no regular file, or cannot be made; its name follows.
+inline constexpr std::string_view kTempFileUnusable =
+    "临时文件无法使用(是链接、不是普通文件或无权访问)：";
+// The finished file could not take its final name; the name follows.
+inline constexpr std::string_view kRenameFailed = "下载完成，但无法改名为：";
 inline constexpr std::string_view kTableFull = "任务数量已达上限(254个),无法创建新任务";
 inline constexpr std::string_view kCreatedPrefix = "任务启动中,任务ID：";
 inline constexpr std::string_view kNotInitialised = "请选用 BT_初始化() 命令进行初始化后才能下载";
@@ -57,5 +63,13 @@ bool EncryptUrl();
 // id 255 belongs to no task and carries an empty local path; any other id carries the task's
 // current LocatName.
 void NotifyState(int id, std::int32_t code, std::string_view text);
+
+// The last state notification sent for a task id (code 0 and "" before any), also after the task
+// was released: how its run ended.
+struct LastNotification {
+  std::int32_t code = 0;
+  std::string text;
+};
+LastNotification last_notification(int id);
 
 }  // namespace engine

@@ -39,15 +39,19 @@ bool autosave_due(float percent) {
 
 }  // namespace
 
+void autosave_progress(int id) {
+  TaskRuntime& runtime = runtime_of(id);
+  // Under the lock the finish takes: a save either ends before the finish begins or not at all.
+  std::lock_guard lock(runtime.SaveMutex);
+  if (runtime.AutosaveClosed) return;
+  SaveTaskConfig(config_name_of(locat_name_of(id)), id);
+}
+
 double round_to_cents(double x) { return std::round(x * 100) / 100; }
 
-bool start_progress_timer(platform::ui::WindowHandle window) {
-  return platform::ui::set_timer(window, kProgressTimerId, kProgressIntervalMs, ProgressTick);
-}
+void start_progress_timer() { start_engine_tick(kProgressIntervalMs, ProgressTick); }
 
-bool stop_progress_timer(platform::ui::WindowHandle window) {
-  return platform::ui::kill_timer(window, kProgressTimerId);
-}
+bool stop_progress_timer() { return stop_engine_tick(); }
 
 void ProgressTick() {
   for (int id = 1; id <= task_count(); ++id) {
@@ -66,7 +70,7 @@ void NotifyProgress(int id) {
   const std::int32_t received = runtime.AlreadySize;
   const float percent =
       file_size == 0 ? 0.0f : static_cast<float>(round_to_cents(static_cast<double>(received) / file_size * 100));
-  if (autosave_due(percent)) SaveTaskConfig(config_name_of(locat_name_of(id)), id);
+  if (autosave_due(percent)) autosave_progress(id);
   const float speed = static_cast<float>(average_speed(received, runtime.StartTime));
   if (const ProgressCallback callback = current_progress_callback()) {
     callback(id, file_size, received, speed, percent, total);

@@ -2,10 +2,11 @@
 
 #include <mutex>
 
+#include "engine/announced_digest.h"
 #include "engine/notify.h"
 #include "engine/number_text.h"
 #include "engine/run_texts.h"
-#include "web/ascii_case.h"
+#include "base/header_block.h"
 #include "web/page_access.h"
 
 namespace engine {
@@ -34,12 +35,22 @@ std::string known_validator(TaskRuntime& runtime) {
   return if_range_validator(runtime.ETag, runtime.LastModified);
 }
 
-// The first accepted answer names the file the whole run is made of.
-void keep_validators(TaskRuntime& runtime, std::string_view headers) {
+// The first accepted answer names the file the whole run is made of, and may announce its digest.
+void keep_validators(TaskRuntime& runtime, std::string_view headers, bool body_is_whole_file) {
   std::lock_guard lock(runtime.ValidatorMutex);
+  if (runtime.Digest.empty()) runtime.Digest = announced_digest(headers, body_is_whole_file);
   if (!runtime.ETag.empty() || !runtime.LastModified.empty()) return;
   runtime.ETag = header_value(headers, "ETag");
   runtime.LastModified = header_value(headers, "Last-Modified");
+}
+
+// Whether a Content-Range value names a whole-file total, and one other than file_size.
+bool total_differs(std::string_view content_range, std::int32_t file_size) {
+  const std::size_t slash = content_range.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view total = content_range.substr(slash + 1);
+  if (total.empty() || total.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return leading_wide_integer(total) != file_size;
 }
 
 std::string status_line_of(std::string_view headers) {
@@ -59,20 +70,17 @@ void set_range_timeouts(const platform::inet::Timeouts& timeouts) {
 }
 
 std::string header_value(std::string_view headers, std::string_view name) {
-  const std::string wanted = "\r\n" + std::string(name) + ":";
-  const std::size_t at = web::find_ignoring_case(headers, wanted);
-  if (at == std::string_view::npos) return "";
-  std::string_view value = headers.substr(at + wanted.size());
-  value = value.substr(0, value.find("\r\n"));
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  return std::string(value);
+  return base::http::header_value(headers, name);
 }
 
 std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
                                std::int32_t start, std::int32_t end) {
   std::string block =
       "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n";
+  // The bytes written must be the file's own: no coding unless the caller asked for one.
+  if (!base::http::has_header(extra_headers, "Accept-Encoding")) {
+    block.append("Accept-Encoding: identity\r\n");
+  }
   block.append(extra_headers);
   if (!if_range.empty()) block.append("If-Range: ").append(if_range).append("\r\n");
   block.append("Range: bytes=" + std::to_string(start) + "-" + std::to_string(end) + "\r\n");
@@ -82,11 +90,25 @@ std::string range_header_block(std::string_view extra_headers, std::string_view 
 RangeAnswer check_range_answer(int status_code, std::string_view headers, std::int32_t start,
                                std::int32_t end, std::int32_t file_size, bool sent_if_range) {
   if (status_code == 200 && sent_if_range) return RangeAnswer::RemoteChanged;
+  const std::string content_range = header_value(headers, "Content-Range");
+  // Another total (also in a 416 "bytes */total") is another file: no run could ever complete
+  // the old one, so its bytes are given up rather than kept for a resume that fails for ever.
+  if ((status_code == 206 || status_code == 416) && total_differs(content_range, file_size)) {
+    return RangeAnswer::RemoteChanged;
+  }
   if (status_code != 206) return RangeAnswer::Refused;
   const std::string expected = "bytes " + std::to_string(start) + "-" + std::to_string(end) +
                                "/" + std::to_string(file_size);
-  return header_value(headers, "Content-Range") == expected ? RangeAnswer::Accepted
-                                                            : RangeAnswer::Refused;
+  if (content_range != expected) return RangeAnswer::Refused;
+  // Coded bytes are not the file's bytes, and a body longer than the range would be written
+  // over the next segment.
+  const std::string coding = header_value(headers, "Content-Encoding");
+  if (!coding.empty() && !base::ascii::equal_ignoring_case(coding, "identity")) return RangeAnswer::Refused;
+  const std::string length = header_value(headers, "Content-Length");
+  if (!length.empty() && length != std::to_string(std::int64_t{end} - start + 1)) {
+    return RangeAnswer::Refused;
+  }
+  return RangeAnswer::Accepted;
 }
 
 bool OpenRangeConnection(WorkerContext& worker) {
@@ -122,7 +144,7 @@ bool SendRangeRequest(WorkerContext& worker, std::int32_t start) {
   switch (check_range_answer(worker.request->status_code(), headers, start, end, runtime.FileSize,
                              !validator.empty())) {
     case RangeAnswer::Accepted:
-      keep_validators(runtime, headers);
+      keep_validators(runtime, headers, start == 0 && end == runtime.FileSize - 1);
       return true;
     case RangeAnswer::RemoteChanged:
       runtime.RemoteChanged = true;

@@ -20,8 +20,9 @@ void set_range_timeouts(const platform::inet::Timeouts& timeouts);
 // False, with State 98 and the reason reported, when the address names no host.
 bool OpenRangeConnection(WorkerContext& worker);
 
-// The header block of a request for the bytes from start to end: fixed lines, the task's
-// ExtraHeaders as they are, If-Range when a validator is known, then the Range line.
+// The header block of a request for the bytes from start to end: fixed lines, "Accept-Encoding:
+// identity" unless ExtraHeaders has an Accept-Encoding line, the task's ExtraHeaders as they are,
+// If-Range when a validator is known, then the Range line.
 std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
                                std::int32_t start, std::int32_t end);
 
@@ -34,8 +35,9 @@ std::string if_range_validator(std::string_view etag, std::string_view last_modi
 bool SendRangeRequest(WorkerContext& worker, std::int32_t start);
 
 enum class RangeAnswer { Accepted, Refused, RemoteChanged };
-// Accepted only for 206 with "Content-Range: bytes start-end/file_size". A 200 to a request
-// that carried If-Range means the file changed on the server.
+// Accepted only for 206 with "Content-Range: bytes start-end/file_size", no content coding but
+// identity and no Content-Length other than the range's. A 200 to a request that carried
+// If-Range, or a total other than file_size, means the file changed on the server.
 RangeAnswer check_range_answer(int status_code, std::string_view headers, std::int32_t start,
                                std::int32_t end, std::int32_t file_size, bool sent_if_range);
 

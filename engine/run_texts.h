@@ -34,6 +34,7 @@ inline constexpr std::string_view kSegmentDone = " 下载完成，已下载大�
 inline constexpr std::string_view kRetryHint =
     " 搜索不到资源,可能是网络不稳定造成的,正在重试。文件名：";
 inline constexpr std::string_view kFileOpenFailed = " 无法打开临时文件：";
+inline constexpr std::string_view kAnswerTooLong = " 服务器发送的数据超出了请求的范围：";
 inline constexpr std::string_view kFileWriteFailed = " 写入临时文件失败(磁盘已满或文件夹被删除?)：";
 
 // Endings, from the last worker.
@@ -41,5 +42,10 @@ inline constexpr std::string_view kNoResource = "搜索不到资源,可能是网
 inline constexpr std::string_view kComplete = "下载完毕";
 inline constexpr std::string_view kRemoteChanged =
     "服务器上的文件已经改变,已下载的部分作废,请重新开始下载";
+// The finished file is not what the server named: nothing is kept under the final name.
+inline constexpr std::string_view kDigestMismatch =
+    "文件校验失败,与服务器公布的摘要不符,已下载的文件作废,请重新开始下载";
+inline constexpr std::string_view kSizeMismatch =
+    "文件大小与服务器上的不符,已下载的文件作废,请重新开始下载";
 
 }  // namespace engine::texts

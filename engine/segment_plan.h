@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/task_limits.h"
+
 namespace engine {
 
-inline constexpr int kMostWorkers = 5;
+inline constexpr int kMostWorkers = kMostThreads;
 
 // Small files get fewer workers than asked for: up to 100 KiB one, up to 500 KiB two, up to
 // 2000 KiB three (whole KiB of file_size); larger files keep asked.

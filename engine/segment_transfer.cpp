@@ -1,11 +1,13 @@
 #include "engine/segment_transfer.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/notify.h"
 #include "engine/pump_wait.h"
 #include "engine/run_texts.h"
+#include "engine/written_checksum.h"
 #include "platform/files/random_access_file.h"
 #include "web/gbk_text.h"
 
@@ -21,6 +23,19 @@ void report_segment_done(const WorkerContext& worker) {
   NotifyState(worker.id(), kNotifyThreadInfo,
               thread_text(worker.number(), texts::kSegmentDone) +
                   std::to_string(worker.segment().Done.load()));
+}
+
+std::function<bool()> pause_asked(const TaskRuntime& runtime) {
+  return [&runtime] { return is_pause_state(runtime.State); };
+}
+
+// Whether the answer still has bytes once the range is complete: a server that sends past the
+// range cannot be trusted with it, even where its bytes so far matched.
+bool answer_goes_on(WorkerContext& worker) {
+  char extra = 0;
+  const platform::inet::ReadResult read =
+      worker.request->read(&extra, 1, pause_asked(worker.runtime()));
+  return read.count > 0;
 }
 
 }  // namespace
@@ -62,8 +77,16 @@ void transfer_segment(WorkerContext& worker) {
   for (;;) {
     std::fill(buffer.begin(), buffer.end(), '\0');
     PumpWait(1);
-    const platform::inet::ReadResult read = worker.request->read(buffer.data(), buffer.size());
+    // Never more than the segment still needs: what a server sends past it is not read.
+    const std::size_t wanted =
+        std::min(buffer.size(), static_cast<std::size_t>(length - segment.Done));
+    const platform::inet::ReadResult read =
+        worker.request->read(buffer.data(), wanted, pause_asked(runtime));
     if (worker.stop_requested()) break;  // the stopping side finishes the task
+    // A pause does not wait for a block that fills slowly. The part of it that arrived is
+    // neither written nor counted: Done stays a whole number of blocks, the resume asks for
+    // that block again, and the resume file never counts a byte that is not in the file.
+    if (read.status == platform::inet::Status::Interrupted) break;
     // A failed read counts as none: what it brought is not trusted.
     const std::int64_t count = read.status == platform::inet::Status::Ok ? read.count : 0;
     if (!read_accepted(count, spec.Size, tail)) {
@@ -81,9 +104,16 @@ void transfer_segment(WorkerContext& worker) {
       }
       runtime.AlreadySize += static_cast<std::int32_t>(count);
       segment.Done += static_cast<std::int32_t>(count);
+      extend_written_checksum(segment, {buffer.data(), static_cast<std::size_t>(count)});
     }
     if (is_pause_state(runtime.State)) break;
     if (segment.Done >= length) {
+      if (answer_goes_on(worker)) {
+        runtime.State = kStateError;
+        NotifyState(worker.id(), kNotifyError,
+                    thread_text(worker.number(), texts::kAnswerTooLong) + spec.LocatName);
+        break;
+      }
       report_segment_done(worker);
       break;
     }

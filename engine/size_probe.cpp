@@ -47,14 +47,17 @@ std::unique_ptr<platform::automation::XmlHttp> first_creatable_xmlhttp() {
   return nullptr;
 }
 
+bool fired(const platform::inet::AbortSignal* abort) { return abort != nullptr && abort->fired(); }
+
 }  // namespace
 
-std::int32_t ProbeFileSizeCom(std::string& address, std::string& referrer) {
+std::int32_t ProbeFileSizeCom(std::string& address, std::string& referrer,
+                              platform::inet::AbortSignal* abort) {
   const auto request = first_creatable_xmlhttp();
   if (!request) return -1;
   if (web::gbk::trim_spaces(address).empty()) return -1;
   blank_referrer_to_root(referrer);
-  request->open("GET", address);
+  request->open("GET", web::address_as_url(address));
   request->setRequestHeader("Referer", referrer);
   request->setRequestHeader("Accept", "*/*");
   request->setRequestHeader("Content-Type", "application/octet-stream");
@@ -62,23 +65,26 @@ std::int32_t ProbeFileSizeCom(std::string& address, std::string& referrer) {
   request->setRequestHeader("Cache-Control", "no-cache");
   request->setRequestHeader("Connection", "Close");
   request->setRequestHeader("Range", "bytes=1-2");
+  request->set_abort_signal(abort);
   request->send();
   const std::int64_t total = total_in(request->getAllResponseHeaders());
   return total > 0 && total <= kLargest ? static_cast<std::int32_t>(total) : -1;
 }
 
-std::int32_t ProbeFileSize(std::string& address, std::string& referrer) {
+std::int32_t ProbeFileSize(std::string& address, std::string& referrer,
+                           platform::inet::AbortSignal* abort) {
   if (web::gbk::trim_spaces(address).empty()) return -1;
   blank_referrer_to_root(referrer);
-  if (const std::int32_t size = ProbeFileSizeCom(address, referrer); size > 0) return size;
+  if (const std::int32_t size = ProbeFileSizeCom(address, referrer, abort); size > 0) return size;
 
   // One header text for both attempts: the first completes it in place, the second sends it so.
   std::string headers = "Referer: " + referrer +
                         "\r\nAccept: */*\r\nContent-Type: application/octet-stream\r\n"
                         "Pragma: no-cache\r\nCache-Control: no-cache\r\nRange: bytes=1-2\r\n";
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (int attempt = 0; attempt < 2 && !fired(abort); ++attempt) {
     std::string response_headers;
-    web::网页_访问(address, std::nullopt, "", &headers, "", "", 30, &response_headers, kProbeBodyLimit);
+    web::网页_访问(address, std::nullopt, "", &headers, "", "", 30, &response_headers, kProbeBodyLimit,
+                   abort);
     if (const std::int32_t size = as_size(total_in(response_headers)); size != 0) return size;
   }
   return -1;

@@ -51,11 +51,15 @@ void MakeDirectoryPath(std::string& directory) {
   directory.append(kSeparator);
 }
 
-std::int32_t CreateTargetFile(std::string_view path, std::int32_t size) {
+void make_folders_of(std::string_view path) {
   const std::size_t last_separator = web::gbk::rfind(path, kSeparator);
   std::string directory =
       last_separator == web::gbk::npos ? "" : std::string(path.substr(0, last_separator + 1));
   MakeDirectoryPath(directory);
+}
+
+std::int32_t CreateTargetFile(std::string_view path, std::int32_t size) {
+  make_folders_of(path);
   if (!platform::files::set_file_size(path, size)) return -1;
   platform::files::set_attributes(path, {.archive = true});
   return 1;

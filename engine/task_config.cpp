@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/announced_digest.h"
 #include "engine/notify.h"
 #include "engine/number_text.h"
 #include "engine/share_page_refresh.h"
 #include "engine/task_cipher.h"
 #include "engine/segment_plan.h"
 #include "engine/task_files.h"
+#include "engine/task_limits.h"
 #include "engine/task_table.h"
+#include "engine/written_checksum.h"
 #include "platform/files/files.h"
 #include "platform/files/profile.h"
 #include "platform/files/random_access_file.h"
@@ -31,22 +34,53 @@ std::string note_to_store() {
 }
 
 std::string thread_key(int number) { return "Thread" + std::to_string(number); }
-
-// Block sizes a run can use; the smallest is CreateTask's own floor.
-constexpr std::int32_t kSmallestBlock = 10240, kLargestBlock = 16 << 20;
+// The checksum of what segment number has written (an extra key; older readers skip it).
+std::string checksum_key(int number) { return thread_key(number) + "CRC32C"; }
+constexpr std::string_view kDigestKey = "Digest";
 
 bool fits_a_header(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// Each segment's progress lies within its segment as the run will plan it (the thread count
-// that planning chooses for this size); entries that planning discards hold no negative count.
-bool progress_fits_plan(const TaskRuntime& runtime, std::uint8_t thread_count) {
-  const std::vector<SegmentBounds> plan =
-      planned_segments(runtime.FileSize, chosen_thread_count(runtime.FileSize, thread_count));
+// The segments as the run will plan them (the thread count that planning chooses for this size).
+std::vector<SegmentBounds> resumed_plan(const TaskRuntime& runtime, std::uint8_t thread_count) {
+  return planned_segments(runtime.FileSize, chosen_thread_count(runtime.FileSize, thread_count));
+}
+
+// Each segment's progress lies within its segment and is what reads of block_size bytes can
+// have made: whole blocks, plus the segment's tail (its length modulo the block size) once,
+// which the receive loop also accepts mid-segment. Other progress leaves a remainder that no
+// accepted read fits, so a run with it could never end. Entries that planning discards hold no
+// negative count.
+bool progress_fits_plan(const TaskRuntime& runtime, std::uint8_t thread_count,
+                        std::int32_t block_size) {
+  const std::vector<SegmentBounds> plan = resumed_plan(runtime, thread_count);
   for (std::size_t i = 0; i < runtime.Segments.size(); ++i) {
     const std::int32_t done = runtime.Segments[i].Done;
-    if (done < 0 || (i < plan.size() && done > plan[i].length())) return false;
+    if (done < 0) return false;
+    if (i >= plan.size()) continue;
+    if (done > plan[i].length()) return false;
+    const std::int32_t odd = done % block_size;
+    if (odd != 0 && odd != plan[i].length() % block_size) return false;
+  }
+  return true;
+}
+
+// The bytes on the disk are the bytes each segment counted: every checksum the file holds must
+// match them. A segment without one (an older writer) is trusted as before, and gets the
+// checksum of its bytes for the saves to come.
+bool written_bytes_match(TaskRuntime& runtime, std::uint8_t thread_count,
+                         const std::vector<std::string>& checksums, std::string_view file) {
+  const std::vector<SegmentBounds> plan = resumed_plan(runtime, thread_count);
+  for (std::size_t i = 0; i < runtime.Segments.size() && i < plan.size(); ++i) {
+    SegmentRecord& segment = runtime.Segments[i];
+    const std::int32_t done = segment.Done;
+    const std::optional<std::uint32_t> on_disk = crc_on_disk(file, plan[i].start, done);
+    if (!checksums[i].empty()) {
+      const std::optional<std::uint32_t> recorded = checksum_from_text(checksums[i]);
+      if (!recorded || on_disk != recorded) return false;
+    }
+    if (on_disk) set_written_progress(segment, done, *on_disk);
   }
   return true;
 }
@@ -71,11 +105,18 @@ void SaveTaskConfig(std::string_view path, int id) {
       {std::string(kInfoSection), "AlreadySize", std::to_string(runtime.AlreadySize)},
   };
   // Segments are planned to InitThreadCount entries before any save; a key without a segment
-  // behind it records no progress.
+  // behind it records no progress. Each count goes with the checksum of exactly the bytes it
+  // counts (read as one pair while the worker goes on); a count without one gets an empty
+  // checksum, which also overrides one that an earlier save of the file left for other bytes.
+  std::vector<platform::files::ProfileEntry> checksums;
   for (int number = 1; number <= spec.InitThreadCount; ++number) {
     const bool planned = static_cast<std::size_t>(number) <= runtime.Segments.size();
-    const std::int32_t done = planned ? runtime.Segments[number - 1].Done.load() : 0;
-    entries.push_back({std::string(kInfoSection), thread_key(number), std::to_string(done)});
+    const WrittenProgress progress =
+        planned ? written_progress(runtime.Segments[number - 1]) : WrittenProgress{};
+    entries.push_back(
+        {std::string(kInfoSection), thread_key(number), std::to_string(progress.done)});
+    checksums.push_back({std::string(kInfoSection), checksum_key(number),
+                         planned && progress.crc ? checksum_text(*progress.crc) : ""});
   }
   {
     // Validators of the remote file, once known: keys older readers skip.
@@ -87,7 +128,11 @@ void SaveTaskConfig(std::string_view path, int id) {
     if (!validators.LastModified.empty()) {
       entries.push_back({std::string(kInfoSection), "LastModified", validators.LastModified});
     }
+    if (!validators.Digest.empty()) {
+      entries.push_back({std::string(kInfoSection), std::string(kDigestKey), validators.Digest});
+    }
   }
+  entries.insert(entries.end(), checksums.begin(), checksums.end());
   // The progress above was read before this flush, so the file never claims a byte that is
   // not on the disk yet.
   platform::files::sync_file_data(spec.LocatName);
@@ -128,14 +173,17 @@ bool LoadTaskConfig(std::string_view path, int id) {
     std::lock_guard lock(runtime.ValidatorMutex);
     runtime.ETag = read(kInfoSection, "ETag", "");
     runtime.LastModified = read(kInfoSection, "LastModified", "");
+    runtime.Digest = read(kInfoSection, kDigestKey, "");
   }
   runtime.AlreadyTime = read_number(kInfoSection, "AlreadyTime", "-1");
   runtime.StartTime = read_number(kInfoSection, "StatrTime", "-1");
   runtime.FileSize = read_number(kInfoSection, "FileSize", "-1");
   runtime.AlreadySize = read_number(kInfoSection, "AlreadySize", "-1");
   runtime.Segments.assign(thread_count, SegmentRecord{});
+  std::vector<std::string> checksums;
   for (int number = 1; number <= thread_count; ++number) {
     runtime.Segments[number - 1].Done = read_number(kInfoSection, thread_key(number), "0");
+    checksums.push_back(read(kInfoSection, checksum_key(number), ""));
   }
   if (runtime.FileSize <= 0 || url.size() < kShortestUrl) return false;
   // Trusted only for its own download: the file it names is the one beside it, and nothing in it
@@ -146,15 +194,18 @@ bool LoadTaskConfig(std::string_view path, int id) {
                                                   : std::string_view{}) +
                                     std::string(kTempSuffix);
   if (locat_name != own_temp_name) return false;
-  if (thread_count < 1 || thread_count > kMostWorkers) return false;
+  if (thread_count < kFewestThreads || thread_count > kMostThreads) return false;
   if (size < kSmallestBlock || size > kLargestBlock) return false;
-  if (!progress_fits_plan(runtime, thread_count)) return false;
+  if (!progress_fits_plan(runtime, thread_count, size)) return false;
   {
     std::lock_guard lock(runtime.ValidatorMutex);
     if (!fits_a_header(runtime.ETag) || !fits_a_header(runtime.LastModified)) return false;
+    if (!runtime.Digest.empty() && !parse_kept_digest(runtime.Digest)) return false;
   }
   if (!fits_a_header(url) || !fits_a_header(down_url)) return false;
-  return platform::files::exists(locat_name);
+  if (!platform::files::exists(locat_name)) return false;
+  // Last, as it reads every byte written so far.
+  return written_bytes_match(runtime, thread_count, checksums, locat_name);
 }
 
 }  // namespace engine

@@ -34,9 +34,13 @@ bool is_path_in_use(std::string_view path) {
   return false;
 }
 
-bool is_target_claimed(std::string_view path) {
+bool is_claimed(std::string_view path) {
+  const std::string temp_name = temp_name_of(path);
   for (int id = 1; id <= task_count(); ++id) {
-    if (runtime_of(id).State != kStateFree && locat_name_of(id) == path) return true;
+    // Read once: worker 1 appends the suffix at any moment, and a name read before and after it
+    // would match neither form.
+    const std::string name = locat_name_of(id);
+    if (name == temp_name || (name == path && runtime_of(id).State != kStateFree)) return true;
   }
   return false;
 }
@@ -48,7 +52,7 @@ bool pause_task(std::uint8_t id) {
     return true;
   }
   NotifyState(id, kNotifyThreadInfo, texts::kPausing);
-  request_pause(runtime_of(id));
+  if (request_pause(runtime_of(id))) interrupt_preparation(id);
   return true;
 }
 
@@ -75,6 +79,7 @@ bool continue_task(std::uint8_t id) {
     ReleaseTask(id);
     return false;
   }
+  if (!claim_temp_file(id, temp_name_of(target))) return false;
   NotifyState(id, kNotifyContinuing, texts::kContinuing);
   return resume_from_config(target, id, paused.Url) == id;
 }

@@ -28,7 +28,11 @@ bool is_task_valid(std::uint8_t id);
 bool is_task_running(std::uint8_t id);
 // Whether a task's LocatName is path + "!BT", that is, its run is past the size probe.
 bool is_path_in_use(std::string_view path);
-// Whether a task that is not free still runs under path itself, that is, before its size probe.
-bool is_target_claimed(std::string_view path);
+// Whether a task claims the target path: its LocatName is path + "!BT", or, for a task that is
+// not free, still path itself (before its size probe). Each task's name is read once.
+bool is_claimed(std::string_view path);
+// Claims the run's temporary file against every other run, in this process or another. False
+// when that cannot be: the reason is notified and the task released.
+bool claim_temp_file(std::uint8_t id, const std::string& temp_name);
 
 }  // namespace engine::operations

@@ -6,11 +6,15 @@
 #include "engine/clock.h"
 #include "engine/notify.h"
 #include "engine/show_message.h"
+#include "engine/target_file.h"
 #include "engine/task_config.h"
 #include "engine/task_files.h"
+#include "engine/task_limits.h"
 #include "engine/task_operations.h"
 #include "engine/worker_threads.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/files.h"
+#include "platform/files/random_access_file.h"
 #include "web/gbk_text.h"
 
 namespace engine::operations {
@@ -26,11 +30,11 @@ DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
   copy.LocatName = base::gbk::until_zero(spec.LocatName);
   copy.ExtraHeaders = base::gbk::until_zero(spec.ExtraHeaders);
   if (web::gbk::trim_spaces(copy.DownUrl).empty()) copy.DownUrl = "/";
-  constexpr std::uint8_t kDefaultThreads = 3, kMostThreads = 5;
+  constexpr std::uint8_t kDefaultThreads = 3;
   copy.InitThreadCount = spec.InitThreadCount == 0             ? kDefaultThreads
-                         : spec.InitThreadCount > kMostThreads ? kMostThreads
+                         : spec.InitThreadCount > kMostThreads ? std::uint8_t{kMostThreads}
                                                                : spec.InitThreadCount;
-  constexpr std::int32_t kSmallestBlock = 10240, kDefaultBlock = 20480;
+  constexpr std::int32_t kDefaultBlock = 20480;
   copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : spec.Size;
   return copy;
 }
@@ -55,7 +59,34 @@ void reuse_entry(int id, const DownloadTaskSpec& spec) {
   runtime.ActiveThreads = 0;
 }
 
+// An empty temporary file is only the claim of a run that never wrote (see claim_temp_file).
+bool temp_file_has_bytes(const std::string& temp_name) {
+  return platform::files::regular_file_size(temp_name) > 0;
+}
+
 }  // namespace
+
+bool claim_temp_file(std::uint8_t id, const std::string& temp_name) {
+  TaskRuntime& runtime = runtime_of(id);
+  // The claim is a file, so the folders it lies in come first.
+  make_folders_of(temp_name);
+  platform::files::FileLock::Result result = platform::files::FileLock::Result::Unusable;
+  std::unique_ptr<platform::files::FileLock> claim =
+      platform::files::FileLock::acquire(temp_name, result);
+  if (!claim) {
+    runtime.State = kStateError;
+    if (result == platform::files::FileLock::Result::Busy) {
+      NotifyState(kNoTaskId, kNotifyError, texts::kPathBusy);
+    } else {
+      NotifyState(id, kNotifyError, std::string(texts::kTempFileUnusable) + temp_name);
+    }
+    ReleaseTask(id);
+    return false;
+  }
+  std::lock_guard lock(runtime.ThreadsMutex);
+  runtime.TempFileLock = std::move(claim);
+  return true;
+}
 
 std::int32_t create_task(const DownloadTaskSpec& client_spec) {
   const DownloadTaskSpec spec = normalised_copy(client_spec);
@@ -66,7 +97,7 @@ std::int32_t create_task(const DownloadTaskSpec& client_spec) {
   // A task before its size probe still runs under the target's own name. A second task for the
   // same file would share its temporary file, and whichever finished last would delete the file
   // the other had just completed: a double click on a start button lost the download.
-  if (is_path_in_use(spec.LocatName) || is_target_claimed(spec.LocatName)) {
+  if (is_claimed(spec.LocatName)) {
     NotifyState(kNoTaskId, kNotifyError, texts::kPathBusy);
     return -3;
   }
@@ -80,16 +111,24 @@ std::int32_t create_task(const DownloadTaskSpec& client_spec) {
   } else {
     reuse_entry(id, spec);
   }
-  runtime_of(id).State = kStateStarting;
+  TaskRuntime& runtime = runtime_of(id);
+  runtime.State = kStateStarting;
 
   const std::string& target = spec.LocatName;
   const std::string temp_name = temp_name_of(target);
-  if (platform::files::exists(config_name_of(temp_name)) && platform::files::exists(temp_name)) {
+  // First of all: a run of another process may own these files, and nothing of them is touched
+  // unless this run holds the temporary file.
+  if (!claim_temp_file(static_cast<std::uint8_t>(id), temp_name)) return -3;
+  if (platform::files::exists(config_name_of(temp_name)) && temp_file_has_bytes(temp_name)) {
     return resume_from_config(target, static_cast<std::uint8_t>(id), spec.Url);
   }
-  // Either leftover alone cannot be resumed; an existing target is replaced by the download.
+  // Either leftover alone cannot be resumed; an existing target is replaced by the download. The
+  // temporary file is emptied rather than deleted: the claim stays on it.
   platform::files::delete_file(target);
-  platform::files::delete_file(temp_name);
+  {
+    std::lock_guard lock(runtime.ThreadsMutex);
+    runtime.TempFileLock->truncate();
+  }
   platform::files::delete_file(config_name_of(temp_name));
   NotifyState(id, kNotifyCreated, std::string(texts::kCreatedPrefix) + std::to_string(id));
   start_task(static_cast<std::uint8_t>(id));
@@ -113,6 +152,7 @@ void start_task(std::uint8_t id) {
   // No thread of an earlier run is left to count itself out.
   runtime.ActiveThreads = 0;
   runtime.StopRequested = false;
+  open_autosave(runtime);
   renew_abort_signal(id);
   if (!launch_worker(id, 1)) {
     runtime.State = kStateError;

@@ -6,12 +6,16 @@
 namespace engine {
 
 SegmentRecord::SegmentRecord(const SegmentRecord& other)
-    : Start(other.Start.load()), End(other.End.load()), Done(other.Done.load()) {}
+    : Start(other.Start.load()),
+      End(other.End.load()),
+      Done(other.Done.load()),
+      Written(other.Written.load()) {}
 
 SegmentRecord& SegmentRecord::operator=(const SegmentRecord& other) {
   Start = other.Start.load();
   End = other.End.load();
   Done = other.Done.load();
+  Written = other.Written.load();
   return *this;
 }
 
@@ -85,8 +89,31 @@ bool mark_downloading(TaskRuntime& runtime) {
   return runtime.State.compare_exchange_strong(starting, kStateDownloading);
 }
 
+void close_autosave(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.SaveMutex);
+  runtime.AutosaveClosed = true;
+}
+
+void open_autosave(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.SaveMutex);
+  runtime.AutosaveClosed = false;
+}
+
+namespace {
+
+// An empty temporary file is only the claim of a run that never wrote: it goes with the claim.
+void give_up_claim(TaskRuntime& runtime) {
+  std::lock_guard lock(runtime.ThreadsMutex);
+  if (runtime.TempFileLock) runtime.TempFileLock->remove_if_empty();
+  runtime.TempFileLock.reset();
+}
+
+}  // namespace
+
 void ReleaseTask(int id) {
   TaskRuntime& runtime = runtime_of(id);
+  // A timer tick that saw the run still going must not save it once its names are cleared.
+  close_autosave(runtime);
   edit_spec(id, [](DownloadTaskSpec& spec) {
     spec.Url.clear();
     spec.DownUrl.clear();
@@ -97,13 +124,18 @@ void ReleaseTask(int id) {
   runtime.StartTime = 0;
   runtime.FileSize = 0;
   runtime.AlreadySize = 0;
-  for (SegmentRecord& segment : runtime.Segments) segment.Done = 0;
+  for (SegmentRecord& segment : runtime.Segments) {
+    segment.Done = 0;
+    segment.Written = 0;
+  }
   {
     std::lock_guard lock(runtime.ValidatorMutex);
     runtime.ETag.clear();
     runtime.LastModified.clear();
+    runtime.Digest.clear();
   }
   runtime.RemoteChanged = false;
+  give_up_claim(runtime);
   ++runtime.Releases;
   // Last: an entry that reads as free is already empty, so CreateTask can take it at once.
   runtime.State = kStateFree;
@@ -112,7 +144,11 @@ void ReleaseTask(int id) {
 void clear_task_table() {
   const std::int32_t count = task_count();
   published_count.store(0, std::memory_order_release);
-  for (int index = 0; index < count; ++index) task_slots[index].reset();
+  for (int index = 0; index < count; ++index) {
+    // Abandoned runs keep their files, but not a claim that never held a byte.
+    if (task_slots[index]) give_up_claim(task_slots[index]->runtime);
+    task_slots[index].reset();
+  }
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/file_lock.h"
 #include "platform/inet/inet.h"
 
 namespace engine {
@@ -34,6 +35,9 @@ struct SegmentRecord {
   std::atomic<std::int32_t> Start{0};
   std::atomic<std::int32_t> End{0};  // inclusive
   std::atomic<std::int32_t> Done{0};
+  // Done and the CRC-32C of the segment's first Done bytes, packed into one value
+  // (engine/written_checksum.h) so that a saver never pairs a count with another count's checksum.
+  std::atomic<std::uint64_t> Written{0};
 
   SegmentRecord() = default;
   SegmentRecord(const SegmentRecord& other);
@@ -82,6 +86,12 @@ struct TaskRuntime {
   // Aborts the run's transfers in progress when the task is stopped; a new one per run, as
   // firing is permanent. Guarded by ThreadsMutex.
   std::shared_ptr<platform::inet::AbortSignal> Abort;
+  // Aborts the size probe on a stop and also on a pause (which lets transfers end their block).
+  // Made with Abort, guarded by ThreadsMutex.
+  std::shared_ptr<platform::inet::AbortSignal> PreparationAbort;
+  // The run's claim on its temporary file, against a second run from this process or another;
+  // taken before the run touches any file and given up by ReleaseTask. Guarded by ThreadsMutex.
+  std::unique_ptr<platform::files::FileLock> TempFileLock;
 
   // The remote file's validators (ETag, Last-Modified) from the run's first accepted answer or
   // from the resume file; requests carry them in If-Range, so a changed file answers 200 instead
@@ -89,8 +99,18 @@ struct TaskRuntime {
   std::mutex ValidatorMutex;
   std::string ETag;
   std::string LastModified;
+  // A digest of the whole file the server announced ("sha-256:<hex>" or "md5:<hex>"), from the
+  // first accepted answer or the resume file; the finished file must match it. Guarded by
+  // ValidatorMutex.
+  std::string Digest;
   // Set by a worker that found the remote file changed: the run's bytes are worthless.
   std::atomic<bool> RemoteChanged{false};
+
+  // The autosave and the end of a run exclude each other: from the moment a run ends (before
+  // its finished file takes the final name, or at its release) until the next run starts, no
+  // autosave writes a resume file for it. Guarded by SaveMutex.
+  std::mutex SaveMutex;
+  bool AutosaveClosed = false;
 };
 
 // Length of the table (ids 1..task_count() name records).
@@ -121,12 +141,18 @@ bool request_pause(TaskRuntime& runtime);
 // Starting -> downloading; false (and nothing changes) when a pause, a stop or an error came first.
 bool mark_downloading(TaskRuntime& runtime);
 
-// Returns the task to kStateFree: texts and validators emptied, Size, times, sizes and every Done
-// zeroed;
+// Returns the task to kStateFree: its claim on the temporary file given up (an empty temporary
+// file that no run wrote is deleted first), texts, validators and digest emptied, Size, times,
+// sizes and every Done (with its checksum) zeroed;
 // InitThreadCount, ExtraHeaders and the segment bounds stay. ActiveThreads is left to the workers
 // that it counts: each takes itself off as it leaves, and zeroing it under them would drive it
 // below 0; a new run starts it from 0 once no thread of the last one is left.
 void ReleaseTask(int id);
+
+// Ends the autosaves of the task's run (waiting for one that is being written), or lets them
+// begin for a new run.
+void close_autosave(TaskRuntime& runtime);
+void open_autosave(TaskRuntime& runtime);
 
 // Frees every record; the caller has made sure that no thread of any task is left.
 void clear_task_table();

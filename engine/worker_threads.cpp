@@ -47,6 +47,20 @@ void renew_abort_signal(int id) {
   TaskRuntime& runtime = runtime_of(id);
   std::lock_guard lock(runtime.ThreadsMutex);
   runtime.Abort = std::make_shared<platform::inet::AbortSignal>();
+  runtime.PreparationAbort = std::make_shared<platform::inet::AbortSignal>();
+}
+
+std::shared_ptr<platform::inet::AbortSignal> preparation_abort_signal(int id) {
+  TaskRuntime& runtime = runtime_of(id);
+  std::lock_guard lock(runtime.ThreadsMutex);
+  if (!runtime.PreparationAbort) runtime.PreparationAbort = std::make_shared<platform::inet::AbortSignal>();
+  return runtime.PreparationAbort;
+}
+
+void interrupt_preparation(int id) {
+  TaskRuntime& runtime = runtime_of(id);
+  std::lock_guard lock(runtime.ThreadsMutex);
+  if (runtime.PreparationAbort) runtime.PreparationAbort->fire();
 }
 
 std::shared_ptr<platform::inet::AbortSignal> task_abort_signal(int id) {
@@ -61,6 +75,7 @@ void request_stop(int id) {
   runtime.StopRequested = true;
   std::lock_guard lock(runtime.ThreadsMutex);
   if (runtime.Abort) runtime.Abort->fire();
+  if (runtime.PreparationAbort) runtime.PreparationAbort->fire();
 }
 
 bool on_worker_thread() { return this_thread_is_worker; }

@@ -21,9 +21,13 @@ bool launch_worker(int id, int worker_number);
 // The run's abort signal, made afresh before worker 1 of a run starts.
 void renew_abort_signal(int id);
 std::shared_ptr<platform::inet::AbortSignal> task_abort_signal(int id);
+// The signal the preparation's requests (the size probe) take: fired by a stop and by a pause.
+std::shared_ptr<platform::inet::AbortSignal> preparation_abort_signal(int id);
 // Asks every thread of the task to leave at once: the stop flag, and the transfers in progress
 // aborted.
 void request_stop(int id);
+// A pause: a preparation in progress has nothing to save yet and ends at once.
+void interrupt_preparation(int id);
 
 bool task_threads_alive(int id);
 // Whether the calling thread is one that launch_worker started.

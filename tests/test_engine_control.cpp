@@ -150,11 +150,11 @@ TEST_F(EngineTest, ContinueCompletesThePauseAndResumesUnderTheSameId) {
   engine::join_task_threads(1, engine::WaitStyle::Plain);
   // As worker 1 leaves it once the size is known and the file made.
   engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.LocatName += "!BT"; });
-  PutFile("a.zip!BT", std::string(4096, 'x'));
+  PutFile("a.zip!BT", std::string(61440, 'x'));
   engine::TaskRuntime& runtime = runtime_of(1);
-  runtime.FileSize = 4096;
-  runtime.AlreadySize = 1000;
-  runtime.Segments[0].Done = 1000;
+  runtime.FileSize = 61440;
+  runtime.AlreadySize = 20480;
+  runtime.Segments[0].Done = 20480;  // one whole block
   EXPECT_TRUE(engine_.PauseTask(1));
   const std::string temp = WindowsPath("a.zip!BT");
   ClearEvents();
@@ -166,8 +166,8 @@ TEST_F(EngineTest, ContinueCompletesThePauseAndResumesUnderTheSameId) {
   engine::join_task_threads(1, engine::WaitStyle::Plain);
   EXPECT_EQ(test_support::worker_arguments(), (std::vector<std::string>{"1,1"}));
   EXPECT_EQ(runtime.State, engine::kStateStarting);
-  EXPECT_EQ(runtime.FileSize, 4096);
-  EXPECT_EQ(runtime.Segments[0].Done, 1000);
+  EXPECT_EQ(runtime.FileSize, 61440);
+  EXPECT_EQ(runtime.Segments[0].Done, 20480);
   EXPECT_EQ(spec_of(1).Url, "http://127.0.0.1/a.zip");
 }
 

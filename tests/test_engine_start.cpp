@@ -2,11 +2,14 @@
 // decision, the table's ids, StartTask.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/download_engine.h"
+#include "engine/task_operations.h"
 #include "engine/task_table.h"
 #include "engine/worker_threads.h"
 #include "platform/ui/runtime.h"
@@ -103,6 +106,28 @@ TEST_F(EngineTest, PathIsBusyOnlyOnceItsTaskIsPastTheSizeProbe) {
   EXPECT_EQ(StateEvents(), (std::vector<StateEvent>{{255, 98, "", "此任务正在下载中"}}));
 }
 
+// Worker 1 appends "!BT" to LocatName at a moment of its own; the check for a second task of the
+// same file must see the task under one name or the other, never under neither.
+TEST_F(EngineTest, AClaimIsSeenWhileWorkerOneAppendsTheSuffix) {
+  Initialise();
+  ASSERT_EQ(engine_.CreateTask(SpecFor("a.zip")), 1);
+  const std::string target = WindowsPath("a.zip");
+  std::atomic<bool> done{false};
+  std::thread renamer([&] {
+    while (!done) {
+      engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.LocatName = target + "!BT"; });
+      std::this_thread::yield();
+      engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.LocatName = target; });
+      std::this_thread::yield();
+    }
+  });
+  int missed = 0;
+  for (int i = 0; i < 200000; ++i) missed += !engine::operations::is_claimed(target);
+  done = true;
+  renamer.join();
+  EXPECT_EQ(missed, 0);
+}
+
 TEST_F(EngineTest, TheCopyIsNormalised) {
   struct Case {
     std::int32_t size;
@@ -181,11 +206,13 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
     const std::int32_t id = engine_.CreateTask(SpecFor("a.zip"));
     ASSERT_EQ(id, 1);
     EXPECT_FALSE(FileThere("a.zip"));
-    EXPECT_FALSE(FileThere("a.zip!BT"));
+    // The run's claim on its temporary file is an empty file, until the run writes or ends.
+    EXPECT_EQ(std::filesystem::file_size(HostPath("a.zip!BT")), 0u);
     EXPECT_FALSE(FileThere("a.zip!BT.Config"));
     EXPECT_EQ(StateEvents(),
               (std::vector<StateEvent>{{1, 99, WindowsPath("a.zip"), "任务启动中,任务ID：1"}}));
     engine::ReleaseTask(id);
+    EXPECT_FALSE(FileThere("a.zip!BT")) << "a claim that nothing was written to leaves nothing";
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/ascii_case.h"
 #include "base/gbk_bytes.h"
+#include "base/header_block.h"
 #include "web/gbk_text.h"
 
 namespace {
@@ -39,6 +41,41 @@ TEST(GbkText, TrimsAsciiAndIdeographicSpaces) {
 TEST(GbkText, UntilZeroStopsAtTheFirstZeroByte) {
   EXPECT_EQ(base::gbk::until_zero(std::string("ab\0cd", 5)), "ab");
   EXPECT_EQ(base::gbk::until_zero("ab"), "ab");
+}
+
+// Letter case and header lines: the one helper of each that every layer uses. A trail byte that
+// equals an ASCII capital ("\x81\x41" is one character) is neither lowered nor matched.
+TEST(AsciiCase, OnlyAsciiLettersOutsideDoubleByteCharactersHaveACase) {
+  EXPECT_EQ(base::ascii::lower_text("Map\x81\x41" "B.ZIP"), "map\x81\x41" "b.zip");
+  EXPECT_EQ(base::ascii::upper_text("get"), "GET");
+  EXPECT_EQ(base::ascii::find_ignoring_case("\x81\x41" "a", "A"), 2u);
+  EXPECT_EQ(base::ascii::find_ignoring_case("\x81\x41", "a"), std::string_view::npos);
+  EXPECT_EQ(base::ascii::find_ignoring_case("Set-Cookie: a", "set-cookie: "), 0u);
+  EXPECT_EQ(base::ascii::find_ignoring_case("xAx", "a", 2), std::string_view::npos);
+  EXPECT_TRUE(base::ascii::equal_ignoring_case("MSXML2.ServerXMLHTTP", "msxml2.serverxmlhttp"));
+  EXPECT_FALSE(base::ascii::equal_ignoring_case("\x81\x41", "\x81\x61"));
+  EXPECT_TRUE(base::ascii::starts_with_ignoring_case("HTTPS://h", "https://"));
+}
+
+TEST(HeaderBlock, ValuesComeFromWholeLinesNamedInAnyCase) {
+  const std::string block =
+      "HTTP/1.1 206 Partial Content\r\nX-Content-Range: no\r\ncontent-range:  bytes 1-2/9 \r\n"
+      "Location:/x\nETag: \"a\"\r\n\r\n";
+  const struct {
+    const char* name;
+    const char* value;
+    bool present;
+  } cases[] = {
+      {"Content-Range", "bytes 1-2/9", true},  // not the X- line that ends with the same name
+      {"LOCATION", "/x", true},                // a bare LF ends a line too
+      {"ETag", "\"a\"", true},
+      {"Content", "", false},                  // a name is the whole text before the colon
+      {"HTTP/1.1 206 Partial Content", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::http::header_value(block, c.name), c.value) << c.name;
+    EXPECT_EQ(base::http::has_header(block, c.name), c.present) << c.name;
+  }
 }
 
 }  // namespace

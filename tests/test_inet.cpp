@@ -1,12 +1,14 @@
 // The internet layer against real peers: nginx, tinyproxy and our fault server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "platform/automation/xmlhttp.h"
 #include "platform/inet/inet.h"
 #include "platform/inet/proxy_list.h"
+#include "platform/inet/status_line.h"
 #include "tests/support/peer_servers.h"
 
 namespace inet = platform::inet;
@@ -191,6 +193,68 @@ TEST(Inet, FailuresComeBackTyped) {
   }
 }
 
+// A server may redirect anywhere; only http and https are ever followed (a worker once logged in
+// to a trap as "USER anonymous").
+TEST(Inet, RedirectsLeadOnlyToHttpAndHttps) {
+  FaultServer server;
+  for (const char* scheme : {"ftp", "dict", "gopher", "telnet"}) {
+    test_support::TrapServer trap;
+    const std::string target = std::string(scheme) + "%3A%2F%2F127.0.0.1%3A" + std::to_string(trap.port()) + "%2Fx";
+    const Fetched got = fetch(session(3000), local(server.port()), "/redirect?to=" + target);
+    EXPECT_NE(got.sent, inet::Status::Ok) << scheme;
+    EXPECT_EQ(trap.connections(), 0) << scheme;
+    EXPECT_EQ(trap.received(), "") << scheme;
+  }
+}
+
+TEST(Inet, StatusLineGivesThreeDigitsOrNothing) {
+  const struct {
+    const char* line;
+    int code;
+  } cases[] = {
+      {"HTTP/1.1 206 Partial Content\r\n", 206},
+      {"HTTP/1.0 200\r\n", 200},
+      {"HTTP/2 404\r\nServer: x\r\n\r\n", 404},
+      {"HTTP/1.1 302", 302},
+      {"HTTP/1.1 2147483648 Overflow\r\n", 0},  // ten digits and more once overflowed an int
+      {"HTTP/1.1 99999999999999999999 X\r\n", 0},
+      {"HTTP/1.1 2000 OK\r\n", 0},
+      {"HTTP/1.1 20 OK\r\n", 0},
+      {"HTTP/1.1 20x OK\r\n", 0},
+      {"HTTP/1.1 -200 OK\r\n", 0},
+      {"HTTP/1.1  200 OK\r\n", 0},
+      {"ICY 200 OK\r\n", 0},
+      {"Content-Length: 200\r\n", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inet::status_code_of(c.line), c.code) << c.line;
+}
+
+// A header line that merely starts like a status line (the library passes one that holds a colon)
+// is a header line: the block it stands in
+// stays whole and keeps its own status.
+TEST(Inet, HeaderLineLookingLikeAStatusLineKeepsTheBlock) {
+  FaultServer server;
+  const struct {
+    const char* query;
+    int status;
+    const char* kept;  // a line the returned block must hold
+  } cases[] = {
+      {"status=206%20Partial%20Content&h=Content-Range%3A%20bytes%201-2%2F9&h=HTTP%2F1.1%20200%20OK%3A%20x", 206,
+       "Content-Range: bytes 1-2/9\r\n"},
+      {"status=206%20Partial%20Content&h=HTTP%2F1.1%20416%20Nope%3A%20y&h=X-After%3A%201", 206, "X-After: 1\r\n"},
+  };
+  for (const auto& c : cases) {
+    const Fetched got = fetch(session(), local(server.port()), std::string("/raw?") + c.query);
+    EXPECT_EQ(got.sent, inet::Status::Ok) << c.query;
+    EXPECT_TRUE(got.headers.starts_with("HTTP/1.1 206 ")) << got.headers;
+    EXPECT_NE(got.headers.find(c.kept), std::string::npos) << got.headers;
+    inet::Request request(session(), local(server.port()), "GET", std::string("/raw?") + c.query);
+    request.send("");
+    EXPECT_EQ(request.status_code(), c.status) << c.query;
+  }
+}
+
 TEST(Inet, ResponseHeadersComeWholeWhateverTheirLength) {
   FaultServer server;
   const Fetched got = fetch(session(), local(server.port()), "/bigheaders?bytes=10000");
@@ -225,6 +289,50 @@ TEST(Inet, AbortFromAnotherThreadEndsAStalledReadAtOnce) {
   inet::Request late(session(), local(server.port()), "GET", "/file/b?size=10");
   late.set_abort_signal(&stop);
   EXPECT_EQ(late.send(""), inet::Status::Aborted);
+}
+
+// The engine must see what the server sent: a coded body is not decoded here.
+TEST(Inet, CodedBodiesComeAsTheServerSentThem) {
+  FaultServer server;
+  const Fetched got = fetch(session(), local(server.port()), "/file/g?size=5000&gzip=1");
+  EXPECT_EQ(got.sent, inet::Status::Ok);
+  EXPECT_NE(got.headers.find("Content-Encoding: gzip\r\n"), std::string::npos);
+  EXPECT_TRUE(got.body.starts_with("\x1f\x8b")) << "the gzip bytes themselves";
+  EXPECT_NE(got.body, pattern(0, 5000));
+}
+
+// A byte a second never lets the idle time run out; the slow time does.
+TEST(Inet, ADripTimesOutAsTooSlow) {
+  FaultServer server;
+  inet::Session slow = session();
+  slow.timeouts.slow_ms = 1500;
+  inet::Request request(slow, local(server.port()), "GET", "/file/d?size=300000&drip=100");
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string buffer(20480, '\0');
+  const inet::ReadResult read = request.read(buffer.data(), buffer.size());
+  EXPECT_EQ(read.status, inet::Status::TimedOut);
+  EXPECT_GE(read.count, 100u);
+  EXPECT_LT(read.count, buffer.size());
+}
+
+// The caller's give-up check ends a read that waits for a slow piece, with the bytes it has.
+TEST(Inet, AGiveUpCheckEndsAWaitingReadWithWhatArrived) {
+  FaultServer server;
+  inet::Request request(session(), local(server.port()), "GET", "/file/w?size=300000&drip=1000");
+  ASSERT_EQ(request.send(""), inet::Status::Ok);
+  std::string buffer(20480, '\0');
+  std::atomic<bool> give_up{false};
+  std::thread asker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    give_up = true;
+  });
+  const inet::ReadResult read =
+      request.read(buffer.data(), buffer.size(), [&give_up] { return give_up.load(); });
+  asker.join();
+  EXPECT_EQ(read.status, inet::Status::Interrupted);
+  ASSERT_GE(read.count, 1000u);
+  ASSERT_LT(read.count, buffer.size());
+  EXPECT_EQ(buffer.substr(0, read.count), pattern(0, read.count));
 }
 
 TEST(Inet, CookiesAreSharedByEveryRequestOnEveryThread) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,7 +12,10 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "download_window/download_window.h"
+#include "platform/files/files.h"
 #include "platform/ui/runtime.h"
+#include "platform/zip/interruption_points.h"
+#include "platform/zip/zip_component.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
@@ -49,6 +55,39 @@ TEST_F(MainWindowTest, StartUpShowsTheLauncherPathAndTheOfficialMap) {
 }
 
 // The opener takes an argument without a scheme for a file name, so the page would never open.
+// The program killed among the swaps of an install: the next start rolls the game folder back to
+// the official files, with no temporary file of ours and no journal left.
+TEST_F(MainWindowTest, StartUpSettlesAnInstallThatWasKilledHalfWay) {
+  namespace fs = std::filesystem;
+  prefix_.set_launcher_path("C:\\LOL\\TCLS\\Client.exe");
+  fs::path game = prefix_.prefix() / "drive_c/LOL/Game";
+  test_support::write_host_file(game / "Map1.zip", "official map");
+  test_support::write_host_file(game / "LEVELS/map11/info.txt", "official info");
+  test_support::write_host_file(prefix_.folder() / "pack/Map1.zip", "pack map");
+  test_support::write_host_file(prefix_.folder() / "pack/LEVELS/map11/info.txt", "pack info");
+  platform::zip::ZipComponent zip;
+  std::string pack = platform::files::windows_path((prefix_.folder() / "pack.zip").string());
+  ASSERT_TRUE(zip.compress(platform::files::windows_path((prefix_.folder() / "pack").string()), pack));
+  pid_t child = fork();
+  if (child == 0) {
+    // The journal's three steps, two files made and written, the journal again, the first swap.
+    platform::zip::interruption_points::end_process_at(11);
+    zip.unpack(pack, "C:\\LOL\\Game");
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == platform::zip::interruption_points::kEndedExitCode);
+  ASSERT_TRUE(fs::exists(game / ".mapswitch-journal"));
+  StartProgram();
+  std::vector<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(game)) names.push_back(fs::relative(item.path(), game));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LEVELS", "LEVELS/map11", "LEVELS/map11/info.txt", "Map1.zip"}));
+  EXPECT_EQ(test_support::read_host_file(game / "Map1.zip"), "official map");
+  EXPECT_EQ(test_support::read_host_file(game / "LEVELS/map11/info.txt"), "official info");
+}
+
 TEST_F(MainWindowTest, StartUpOpensThePublishersPageAsAnHttpAddress) {
   const std::filesystem::path bin = prefix_.folder().path() / "bin";
   const std::filesystem::path opened = prefix_.folder().path() / "opened.txt";

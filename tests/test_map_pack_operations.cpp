@@ -3,6 +3,7 @@
 #include "app/map_pack_operations.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "app/main_window.h"
 #include "platform/files/files.h"
 #include "platform/ui/runtime.h"
+#include "platform/zip/interruption_points.h"
 #include "platform/zip/zip_component.h"
 #include "tests/support/scratch_folder.h"
 
@@ -266,6 +268,59 @@ TEST_F(MapPackOperationsTest, WithoutAGameFolderNothingIsWritten) {
     EXPECT_FALSE(window->control("进度条1").visible());
   }
   fs::current_path(here);
+}
+
+// LEVELS linked to a folder outside the game: the install writes nothing there or anywhere.
+TEST_F(MapPackOperationsTest, AnInstallThroughALinkedLevelsFolderIsRefusedWithAClearText) {
+  make_official_map();
+  write_host_file(scratch / "elsewhere/map11/info.txt", "not the game's");
+  fs::remove_all(game() / "LEVELS");
+  fs::create_directory_symlink(scratch / "elsewhere", game() / "LEVELS");
+  make_pack(u8"爱心峡谷.zip", {{"LEVELS/map11/info.txt", "love valley"}, {"Map1.zip", "pack Map1"}});
+  SelectMapPack(map_catalogue()[4]);
+  window->click("按钮11");
+  EXPECT_EQ(read_host_file(scratch / "elsewhere/map11/info.txt"), "not the game's");
+  EXPECT_EQ(read_host_file(game() / "Map1.zip"), "official Map1 archive");
+  EXPECT_EQ(window->control("状态条1").part(1), "目标文件夹里有指向别处的链接，整个压缩包已拒绝：LEVELS/");
+  EXPECT_FALSE(window->control("进度条1").visible());
+}
+
+// A backup names a link inside LEVELS instead of packing what it points to.
+TEST_F(MapPackOperationsTest, ABackupOfALevelsFolderWithALinkSaysSo) {
+  make_official_map();
+  fs::create_symlink(game() / "Map1.zip", game() / "LEVELS/map12/alias.bin");
+  SelectOfficialMap();
+  window->click("按钮11");
+  EXPECT_EQ(window->control("状态条1").part(1), "备份失败，文件夹里有链接，未备份：map12/alias.bin");
+  EXPECT_FALSE(fs::exists(pack_folder() / "LEVELS.zip"));
+}
+
+// An install killed among its swaps is rolled back before the next backup reads the game folder:
+// the backup holds the official files and none of ours.
+TEST_F(MapPackOperationsTest, ABackupAfterAKilledInstallBacksUpTheOfficialMapOnly) {
+  make_official_map();
+  SelectOfficialMap();
+  window->click("按钮11");
+  std::map<std::string, std::string> official = tree_of(game());
+  make_pack(u8"爱心峡谷.zip", {{"LEVELS/map11/info.txt", "love valley"}, {"LEVELS/map11/new.txt", "new"},
+                               {"Map1.zip", "pack Map1"}});
+  SelectMapPack(map_catalogue()[4]);
+  pid_t child = fork();
+  if (child == 0) {
+    // The journal's three steps, three files made and written, the journal again, the first swap.
+    platform::zip::interruption_points::end_process_at(13);
+    window->click("按钮11");
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == platform::zip::interruption_points::kEndedExitCode);
+  ASSERT_NE(tree_of(game()), official) << "the kill left something to settle";
+  ActionState = kActionBackup;
+  window->click("按钮11");
+  EXPECT_EQ(tree_of(game()), official);
+  std::string listing = run_command("unzip -Z1 '" + (pack_folder() / "LEVELS.zip").string() + "'");
+  EXPECT_EQ(listing.find(".mapswitch"), std::string::npos) << listing;
 }
 
 }  // namespace

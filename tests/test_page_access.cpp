@@ -41,8 +41,11 @@ TEST(Address, SplitsAddressesIntoHostPortAndPath) {
       {"http://host", "host", 80, "/", false, 80},
       {"http://host:81", "host", 81, "/", false, 81},
       {"host:99/path", "host", 99, "/path", false, 99},
-      // Capital letters fail the scheme tests, as page access's own scheme test does.
-      {"HTTP://Host/x", "http", 80, "//Host/x", false, 80},
+      // The scheme in any letter case: the size probe and the workers must reach the same place.
+      {"HTTP://Host/x", "host", 80, "/x", false, 80},
+      {"Http://host:81/x", "host", 81, "/x", false, 81},
+      {"HTTPS://Host:8443/x", "host", 0, "/x", true, 8443},
+      {"hTTps://host/", "host", 0, "/", true, 443},
       {"http://host:abc/", "host", 0, "/", false, 80},
       // The port text of a "https://" address is lost, as the splitting always did; the
       // connection takes TLS and the real port from the two calls behind.

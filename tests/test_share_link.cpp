@@ -218,6 +218,40 @@ TEST_F(ShareLinkTest, FileNameNeedsExactlyOneFileRecord) {
   }
 }
 
+// A hostile resolver answer costs bounded time: only the first ten mirrors are looked up (the last
+// of them is taken when none is preferred), file records are matched in one pass, and a body is
+// cut at a few hundred KiB.
+TEST_F(ShareLinkTest, AHostileResolverAnswerCostsBoundedTime) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i) many.push_back("http://m" + std::to_string(i) + ".example.cn/f");
+  // Many records that begin and none that goes on to a file name; one Sha1 field at the end.
+  std::string unclosed;
+  while (unclosed.size() < 150'000) unclosed += R"("FileSize":"1",)";
+  unclosed += R"("Sha1":"x")";
+  const std::string padded = R"({"state":true,"pad":")" + std::string(1 << 20, 'x') +
+                             R"(","data":[{"Url":"http:\/\/m1.example.cn\/f"}],)" + kFileRecord + "}";
+  struct Case {
+    const char* what;
+    std::string third;
+    std::string expected;
+    std::size_t lookups;
+  } cases[] = {
+      {"2,000 mirrors, none preferred", mirrors_answer(many), "http://m9.example.cn/f", 10},
+      {"150 KB of file records that never go on", mirrors_answer({"http://m1.example.cn/f"}, unclosed),
+       "http://m1.example.cn/f", 1},
+      {"the mirrors behind 1 MiB of padding", padded, "-1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_->script(resolution("code9", c.third));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(web::ResolveShareLink("code9", 1), c.expected);
+    // Milliseconds here; minutes before the answers were bounded.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(looked_up().size(), c.lookups);
+  }
+}
+
 TEST_F(ShareLinkTest, ServicesThatAreDownOrAnswerGarbageGiveTheFailureResults) {
   services_->script({
       {ShareServices::PublicIp, "*", "garbage", "HTTP/9 ???\r\n\r\n"},

@@ -46,11 +46,11 @@ class SharePageRefreshTest : public test_support::EngineTest {
                        {"Task", "LocatName", WindowsPath("a.zip!BT")},
                        {"Task", "InitThreadCount", "2"},
                        {"Info", "AlreadyTime", "5"},
-                       {"Info", "FileSize", "3000"},
-                       {"Info", "AlreadySize", "20"},
-                       {"Info", "Thread1", "10"},
-                       {"Info", "Thread2", "10"}}));
-    PutFile("a.zip!BT", std::string(3000, 'x'));
+                       {"Info", "FileSize", "61440"},
+                       {"Info", "AlreadySize", "40960"},
+                       {"Info", "Thread1", "20480"},
+                       {"Info", "Thread2", "20480"}}));
+    PutFile("a.zip!BT", std::string(61440, 'x'));
   }
 
   // The machine is at kPublicIp, in a telecom network; of the two mirrors only the second is.

@@ -9,14 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "base/crc32c.h"
 #include "engine/clock.h"
 #include "engine/number_text.h"
 #include "engine/task_cipher.h"
 #include "engine/worker_threads.h"
+#include "engine/written_checksum.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/profile.h"
 #include "tests/support/engine_fixture.h"
@@ -30,6 +35,9 @@ using test_support::StateEvent;
 
 constexpr char kUrl[] = "http://127.0.0.1/skinvault/Map6.zip";
 constexpr engine::LocalDateTime kNow{2026, 12, 11, 20, 0, 0};
+// Large enough to keep every thread count it is given; progress comes in whole blocks.
+constexpr std::int32_t kFileSize = 3 * 1024 * 1024;
+constexpr std::int32_t kBlock = 20480;
 
 class TaskConfigTest : public test_support::EngineTest {
  protected:
@@ -49,17 +57,17 @@ class TaskConfigTest : public test_support::EngineTest {
     ASSERT_EQ(engine_.CreateTask(spec), 1);
     engine::join_task_threads(1, engine::WaitStyle::Plain);
     engine::edit_spec(1, [](DownloadTaskSpec& s) { s.LocatName += "!BT"; });
-    PutFile("a.zip!BT", std::string(3000, 'x'));
+    PutFile("a.zip!BT", std::string(kFileSize, 'x'));
     engine::TaskRuntime& runtime = runtime_of(1);
     runtime.State = engine::kStateDownloading;
-    runtime.FileSize = 3000;
+    runtime.FileSize = kFileSize;
     runtime.StartTime = engine::UnixNow() - 40;
     runtime.AlreadyTime = 25;
     runtime.Segments.resize(threads);
     std::int32_t total = 0;
     for (int i = 0; i < threads; ++i) {
-      runtime.Segments[i].Done = 10 * (i + 1);
-      total += 10 * (i + 1);
+      runtime.Segments[i].Done = kBlock * (i + 1);
+      total += kBlock * (i + 1);
     }
     runtime.AlreadySize = total;
   }
@@ -104,11 +112,15 @@ TEST_F(TaskConfigTest, SaveWritesEverySectionAndKeyInOrder) {
       "[Info]\r\n"
       "AlreadyTime=25\r\n"
       "StatrTime=" + std::to_string(engine::UnixNow() - 40) + "\r\n"
-      "FileSize=3000\r\n"
-      "AlreadySize=60\r\n"
-      "Thread1=10\r\n"
-      "Thread2=20\r\n"
-      "Thread3=30\r\n";
+      "FileSize=3145728\r\n"
+      "AlreadySize=122880\r\n"
+      "Thread1=20480\r\n"
+      "Thread2=40960\r\n"
+      "Thread3=61440\r\n"
+      // Progress set without bytes behind it has no checksum.
+      "Thread1CRC32C=\r\n"
+      "Thread2CRC32C=\r\n"
+      "Thread3CRC32C=\r\n";
   EXPECT_EQ(test_support::read_host_file(HostPath("a.zip!BT.Config")), expected);
 }
 
@@ -116,7 +128,7 @@ TEST_F(TaskConfigTest, ThreadKeysWithoutASegmentRecordNoProgress) {
   PrepareDownloadingTask(2);
   engine::edit_spec(1, [](DownloadTaskSpec& spec) { spec.InitThreadCount = 4; });
   Save();
-  EXPECT_EQ(Read("Info", "Thread2"), "20");
+  EXPECT_EQ(Read("Info", "Thread2"), "40960");
   EXPECT_EQ(Read("Info", "Thread3"), "0");
   EXPECT_EQ(Read("Info", "Thread4"), "0");
   EXPECT_EQ(Read("Info", "Thread5"), "(missing)");
@@ -136,11 +148,11 @@ TEST_F(TaskConfigTest, LoadRestoresTheTask) {
   const engine::TaskRuntime& runtime = runtime_of(1);
   EXPECT_EQ(runtime.AlreadyTime, 25);
   EXPECT_EQ(runtime.StartTime, engine::UnixNow() - 40);
-  EXPECT_EQ(runtime.FileSize, 3000);
-  EXPECT_EQ(runtime.AlreadySize, 60);
+  EXPECT_EQ(runtime.FileSize, kFileSize);
+  EXPECT_EQ(runtime.AlreadySize, 122880);
   ASSERT_EQ(runtime.Segments.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(runtime.Segments[i].Done, 10 * (i + 1));
+    EXPECT_EQ(runtime.Segments[i].Done, kBlock * (i + 1));
     EXPECT_EQ(runtime.Segments[i].Start, 0);
   }
 }
@@ -184,12 +196,13 @@ TEST_F(TaskConfigTest, NumbersAreTheirLeadingDigits) {
   Save();
   Write("Task", "InitThreadCount", "258");  // one byte: 2
   Write("Task", "Size", "  30000 bytes");
-  Write("Info", "Thread1", "15.75");
+  Write("Info", "Thread1", "60000.75");
+  Write("Info", "Thread2", "30000");  // whole blocks of the new size
   ReleaseForResume();
   ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1));
   EXPECT_EQ(spec_of(1).InitThreadCount, 2);
   EXPECT_EQ(spec_of(1).Size, 30000);
-  EXPECT_EQ(runtime_of(1).Segments[0].Done, 15);
+  EXPECT_EQ(runtime_of(1).Segments[0].Done, 60000);
 }
 
 TEST_F(TaskConfigTest, ValidityRule) {
@@ -214,7 +227,92 @@ TEST_F(TaskConfigTest, ValidityRule) {
     EXPECT_FALSE(engine::LoadTaskConfig(ConfigPath(), 1));
     engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.LocatName = WindowsPath("a.zip!BT"); });
     engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.Url = kUrl; });
-    runtime_of(1).FileSize = 3000;
+    runtime_of(1).FileSize = kFileSize;
+  }
+}
+
+// A run reads whole blocks of Size, and the segment's tail (its length modulo Size) once; any
+// other progress cannot have come from this block size, and a run with it could never end.
+TEST_F(TaskConfigTest, ProgressTheBlockSizeCannotHaveMadeIsRefused) {
+  constexpr std::int32_t kSegment = kFileSize / 2;      // two segments
+  constexpr std::int32_t kTail = kSegment % kBlock;  // 16384
+  struct Case {
+    std::int32_t size;
+    std::int32_t done;
+    bool loads;
+  };
+  for (const Case& c : {Case{kBlock, 0, true}, Case{kBlock, 2 * kBlock, true},
+                        Case{kBlock, kSegment, true}, Case{kBlock, kTail, true},
+                        Case{kBlock, 3 * kBlock + kTail, true}, Case{kBlock, 20000, false},
+                        Case{kBlock, kSegment - 1, false}, Case{16 << 20, 2 * kBlock, false},
+                        Case{16 << 20, kSegment, true}, Case{30000, 2 * kBlock, false},
+                        Case{30000, 60000, true}}) {
+    SCOPED_TRACE(testing::Message() << "Size " << c.size << ", Done " << c.done);
+    engine::release_engine_state();
+    engine_ = engine::DownloadEngine();
+    PrepareDownloadingTask(2);
+    Save();
+    Write("Task", "Size", std::to_string(c.size));
+    Write("Info", "Thread1", "0");
+    Write("Info", "Thread2", std::to_string(c.done));
+    ReleaseForResume();
+    EXPECT_EQ(engine::LoadTaskConfig(ConfigPath(), 1), c.loads);
+  }
+}
+
+// Each count is saved with the checksum of the bytes it covers, and a load compares them with the
+// bytes on the disk; a file without checksums (an older writer) loads as before and gets them.
+TEST_F(TaskConfigTest, ChecksumsOfTheWrittenBytesAreSavedAndCheckedOnLoad) {
+  const std::int32_t segment = kFileSize / 2;
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"as saved", [] {}, true},
+      {"no checksums", [&] { Write("Info", "Thread1CRC32C", ""); Write("Info", "Thread2CRC32C", ""); }, true},
+      {"a byte changed in segment 2's written part",
+       [&] {
+         std::fstream file(HostPath("a.zip!BT"), std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(segment + 5);
+         file.put('y');
+       },
+       false},
+      {"a byte changed behind the written part",
+       [&] {
+         std::fstream file(HostPath("a.zip!BT"), std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(segment + 2 * kBlock);
+         file.put('y');
+       },
+       true},
+      {"a checksum edited", [&] { Write("Info", "Thread1CRC32C", "00000000"); }, false},
+      {"a checksum that is no number", [&] { Write("Info", "Thread1CRC32C", "xyz"); }, false},
+      {"a temporary file cut short", [&] { std::filesystem::resize_file(HostPath("a.zip!BT"), segment); }, false},
+      {"a malformed digest", [&] { Write("Info", "Digest", "sha-256:zz"); }, false},
+  };
+  const std::string xs(2 * kBlock, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::release_engine_state();
+    engine_ = engine::DownloadEngine();
+    PrepareDownloadingTask(2);
+    engine::TaskRuntime& runtime = runtime_of(1);
+    for (int i = 0; i < 2; ++i) {
+      const std::int32_t done = kBlock * (i + 1);
+      engine::set_written_progress(runtime.Segments[i], done,
+                                   base::crc32c_extend(0, std::string_view(xs).substr(0, done)));
+    }
+    Save();
+    EXPECT_EQ(Read("Info", "Thread2CRC32C"), engine::checksum_text(base::crc32c_extend(0, xs)));
+    c.edit();
+    ReleaseForResume();
+    EXPECT_EQ(engine::LoadTaskConfig(ConfigPath(), 1), c.loads);
+    if (c.loads) {
+      // What the next save writes: the checksums of the bytes on the disk.
+      Save();
+      EXPECT_EQ(Read("Info", "Thread2CRC32C"), engine::checksum_text(base::crc32c_extend(0, xs)));
+    }
   }
 }
 
@@ -306,7 +404,7 @@ TEST_F(TaskConfigTest, CreateTaskResumesFromTheFileAndTheTemporaryFile) {
   engine::join_task_threads(1, engine::WaitStyle::Plain);
   EXPECT_EQ(test_support::worker_arguments(), (std::vector<std::string>{"1,1"}));
   EXPECT_EQ(runtime_of(1).StartTime, engine::UnixNow() - 25);  // elapsed time carries on
-  EXPECT_EQ(runtime_of(1).Segments[2].Done, 30);
+  EXPECT_EQ(runtime_of(1).Segments[2].Done, 3 * kBlock);
   EXPECT_TRUE(FileThere("a.zip!BT"));
   EXPECT_TRUE(engine_.IsPathInUse(WindowsPath("a.zip")));
 }
@@ -361,7 +459,7 @@ TEST_F(TaskConfigTest, ASaveKilledAtRandomMomentsNeverLeavesATornFile) {
     if (child == 0) {
       // Alternate between two consistent states: every Done follows AlreadySize.
       for (std::int32_t step = 1;; ++step) {
-        const std::int32_t unit = step % 2 == 0 ? 10 : 1000;
+        const std::int32_t unit = step % 2 == 0 ? kBlock : 2 * kBlock;
         engine::TaskRuntime& runtime = runtime_of(1);
         for (int i = 0; i < 5; ++i) runtime.Segments[i].Done = unit * (i + 1);
         runtime.AlreadySize = unit * 15;
@@ -380,7 +478,7 @@ TEST_F(TaskConfigTest, ASaveKilledAtRandomMomentsNeverLeavesATornFile) {
     ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1)) << "round " << round;
     const engine::TaskRuntime& runtime = runtime_of(1);
     const std::int32_t unit = runtime.AlreadySize / 15;
-    ASSERT_TRUE(unit == 10 || unit == 1000) << runtime.AlreadySize;
+    ASSERT_TRUE(unit == kBlock || unit == 2 * kBlock) << runtime.AlreadySize;
     seen.insert(unit);
     ASSERT_EQ(runtime.Segments.size(), 5u);
     for (int i = 0; i < 5; ++i) ASSERT_EQ(runtime.Segments[i].Done, unit * (i + 1));
@@ -422,7 +520,7 @@ TEST_F(TaskConfigTest, ConfigparserReadsWhatWeWrite) {
     expected += section + "|" + line.substr(0, equals) + "|" + line.substr(equals + 1) + "\n";
   }
   EXPECT_EQ(dumped, platform::codepage::gbk_to_utf8(expected));
-  EXPECT_NE(dumped.find("Thread3|30"), std::string::npos);
+  EXPECT_NE(dumped.find("Thread3|61440"), std::string::npos);
 }
 
 }  // namespace

@@ -475,17 +475,135 @@ TEST_F(ZipComponentTest, UnpacksTogetherHappenAllOrNone) {
   EXPECT_EQ(tree_of(scratch / "Game"), before);
 }
 
-TEST_F(ZipComponentTest, LinksAreFollowedOnlyInsideTheFolderAndNeverInLoops) {
+// A link inside the folder is packed neither as what it points to nor left out quietly: the
+// backup stops, names it and keeps the previous archive. Linked into place, a single file is the
+// caller's choice and is read.
+TEST_F(ZipComponentTest, ALinkInsideTheFolderToPackFailsTheBackupByName) {
   write_host_file(scratch / "outside/secret.txt", "secret");
-  write_host_file(scratch / "LEVELS/real.txt", "real");
-  fs::create_symlink(scratch / "outside/secret.txt", scratch / "LEVELS/to_secret.txt");
-  fs::create_directory_symlink(scratch / "outside", scratch / "LEVELS/to_outside");
-  fs::create_directory_symlink(scratch / "LEVELS", scratch / "LEVELS/loop");
-  fs::create_symlink(scratch / "LEVELS/real.txt", scratch / "LEVELS/alias.txt");
-  ASSERT_TRUE(zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip")));
-  std::vector<std::string> names;
-  for (const PeerListing& entry : peer_listing(scratch / "LEVELS.zip")) names.push_back(entry.utf8_name);
-  EXPECT_EQ(names, (std::vector<std::string>{"alias.txt", "real.txt"}));
+  write_host_file(scratch / "inside/real.txt", "real");
+  struct Case {
+    const char* name;
+    fs::path points_to;
+    bool folder;
+  };
+  const Case cases[] = {{"to_secret.txt", scratch / "outside/secret.txt", false},
+                        {"to_outside", scratch / "outside", true},
+                        {"loop", scratch / "LEVELS", true},
+                        {"alias.txt", scratch / "inside/real.txt", false},
+                        {"broken.txt", scratch / "nowhere", false}};
+  for (const Case& c : cases) {
+    fs::remove_all(scratch / "LEVELS");
+    write_host_file(scratch / "LEVELS/real.txt", "real");
+    write_host_file(scratch / "LEVELS.zip", "previous backup");
+    fs::path link = scratch / "LEVELS/sub" / c.name;
+    fs::create_directories(link.parent_path());
+    c.folder ? fs::create_directory_symlink(c.points_to, link) : fs::create_symlink(c.points_to, link);
+    EXPECT_FALSE(zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip"))) << c.name;
+    EXPECT_EQ(zip.failure(), Failure::LinkInSource) << c.name;
+    EXPECT_EQ(zip.failed_entry_name(), std::string("sub/") + c.name);
+    EXPECT_EQ(read_host_file(scratch / "LEVELS.zip"), "previous backup") << c.name;
+  }
+  fs::create_symlink(scratch / "inside/real.txt", scratch / "Map1.zip");
+  ASSERT_TRUE(zip.compress(windows(scratch / "Map1.zip"), windows(scratch / "map.zip")));
+  ASSERT_TRUE(zip.unpack(windows(scratch / "map.zip"), windows(scratch / "out")));
+  EXPECT_EQ(read_host_file(scratch / "out/Map1.zip"), "real");
+}
+
+// A folder inside the target that is a link to somewhere else: nothing is written through it,
+// nothing anywhere, and the archive is refused whole before its first entry.
+TEST_F(ZipComponentTest, AFolderLinkInsideTheTargetRefusesTheWholeArchive) {
+  struct Case {
+    const char* link;     // below Game, to outside/
+    const char* entry;    // the entry that would go through it
+  };
+  const Case cases[] = {{"LEVELS", "LEVELS/map11/info.txt"},
+                        {"LEVELS/map11", "LEVELS/map11/info.txt"},
+                        {"LEVELS/map11", "LEVELS/map11/new/deep.txt"},
+                        {"LEVELS/map11", "LEVELS/map11/"}};
+  for (const Case& c : cases) {
+    test_support::ScratchFolder area;
+    write_host_file(area / "outside/info.txt", "outside, untouched");
+    write_host_file(area / "Game/Map1.zip", "old map");
+    fs::create_directories((area / "Game" / c.link).parent_path());
+    fs::create_directory_symlink(area / "outside", area / "Game" / c.link);
+    fs::path archive = area / "pack.zip";
+    make_peer_archive(archive, {{"Map1.zip", NameMark::None, "new map"}, {c.entry, NameMark::None, "new"}});
+    std::map<std::string, std::string> outside = tree_of(area / "outside");
+    events.clear();
+    EXPECT_FALSE(zip.unpack(windows(archive), windows(area / "Game"))) << c.link << " " << c.entry;
+    EXPECT_EQ(zip.failure(), Failure::LinkInTarget) << c.entry;
+    EXPECT_EQ(zip.failed_entry_name(), c.entry);
+    EXPECT_EQ(tree_of(area / "outside"), outside) << c.entry;
+    EXPECT_EQ(read_host_file(area / "Game/Map1.zip"), "old map") << c.entry;
+    EXPECT_TRUE(events.empty()) << c.entry;
+  }
+}
+
+// Restore reaches Game\LEVELS from Game without following a link either, also when only the
+// backup of LEVELS is there.
+TEST_F(ZipComponentTest, ARestoreThroughALinkedLevelsFolderIsRefused) {
+  write_host_file(scratch / "outside/level.txt", "outside, untouched");
+  write_host_file(scratch / "Game/Map1.zip", "modded map");
+  fs::create_directory_symlink(scratch / "outside", scratch / "Game/LEVELS");
+  make_peer_archive(scratch / "LEVELS.zip", {{"level.txt", NameMark::None, "backed-up level"}});
+  for (const char* map_backup : {"map.zip", "missing.zip"}) {
+    make_peer_archive(scratch / "map.zip", {{"Map1.zip", NameMark::None, "backed-up map"}});
+    EXPECT_FALSE(zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(scratch / "Game/LEVELS")},
+                                      {windows(scratch / map_backup), windows(scratch / "Game")}}));
+    EXPECT_EQ(zip.failure(), Failure::LinkInTarget) << map_backup;
+    EXPECT_EQ(read_host_file(scratch / "outside/level.txt"), "outside, untouched") << map_backup;
+    EXPECT_EQ(read_host_file(scratch / "Game/Map1.zip"), "modded map") << map_backup;
+  }
+}
+
+// A file in the target that is a link is replaced by the entry; what it points to is not touched.
+TEST_F(ZipComponentTest, AFileThatIsALinkIsReplacedNotWrittenThrough) {
+  write_host_file(scratch / "outside/info.txt", "outside, untouched");
+  fs::create_directories(scratch / "Game");
+  fs::create_symlink(scratch / "outside/info.txt", scratch / "Game/info.txt");
+  make_peer_archive(scratch / "pack.zip", {{"info.txt", NameMark::None, "new"}});
+  ASSERT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(scratch / "Game")));
+  EXPECT_FALSE(fs::is_symlink(scratch / "Game/info.txt"));
+  EXPECT_EQ(read_host_file(scratch / "Game/info.txt"), "new");
+  EXPECT_EQ(read_host_file(scratch / "outside/info.txt"), "outside, untouched");
+  EXPECT_EQ(tree_of(scratch / "Game").size(), 1u) << "the link is gone, with no temporary file";
+}
+
+// A file and a folder of one name cannot both be unpacked: the archive is damaged, whichever
+// comes first, also across the two archives of a restore.
+TEST_F(ZipComponentTest, AFileAndAFolderOfOneNameAreRefusedAsDamaged) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"d/e", "d/e/sub/"}, {"d/e/sub/", "d/e"}, {"d/e", "d/e/f.txt"}, {"d/e/", "d/e"}};
+  for (const std::vector<std::string>& names : cases) {
+    fs::path archive = scratch / "clash.zip";
+    std::vector<PeerEntry> entries;
+    for (const std::string& name : names) entries.push_back({name, NameMark::None, name.back() == '/' ? "" : "x"});
+    make_peer_archive(archive, entries);
+    write_host_file(scratch / "game/keep.txt", "old");
+    std::map<std::string, std::string> before = tree_of(scratch / "game");
+    EXPECT_FALSE(zip.unpack(windows(archive), windows(scratch / "game"))) << names[0] << " " << names[1];
+    EXPECT_EQ(zip.failure(), Failure::DamagedEntry) << names[0] << " " << names[1];
+    EXPECT_EQ(tree_of(scratch / "game"), before) << names[0] << " " << names[1];
+  }
+  make_peer_archive(scratch / "LEVELS.zip", {{"x/", NameMark::None, ""}});
+  make_peer_archive(scratch / "map.zip", {{"LEVELS/x", NameMark::None, "file"}});
+  EXPECT_FALSE(zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(scratch / "game/LEVELS")},
+                                    {windows(scratch / "map.zip"), windows(scratch / "game")}}));
+  EXPECT_EQ(zip.failure(), Failure::DamagedEntry);
+  EXPECT_FALSE(fs::exists(scratch / "game/LEVELS"));
+}
+
+// More folders than the unpack keeps open at once, over a copy of themselves: every file is
+// replaced in its own folder, and nothing of ours is left.
+TEST_F(ZipComponentTest, APackWithHundredsOfFoldersReplacesEveryFile) {
+  for (int i = 0; i < 300; ++i) {
+    std::string folder = "f" + std::to_string(i % 7) + "/g" + std::to_string(i) + "/";
+    write_host_file(scratch / "new" / (folder + "data.txt"), "new " + std::to_string(i));
+    write_host_file(scratch / "Game" / (folder + "data.txt"), "old " + std::to_string(i));
+  }
+  ASSERT_TRUE(zip.compress(windows(scratch / "new"), windows(scratch / "pack.zip")));
+  ASSERT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(scratch / "Game")));
+  EXPECT_EQ(tree_of(scratch / "Game"), tree_of(scratch / "new"));
 }
 
 }  // namespace

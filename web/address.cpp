@@ -1,8 +1,9 @@
-// Splitting an address into what a connection needs.
+// Splitting an address into what a connection needs: the one reading of an address that page
+// access, the size probe and the download workers all go by. Schemes are read in any letter case.
 #include <climits>
 
+#include "base/ascii_case.h"
 #include "base/gbk_bytes.h"
-#include "web/ascii_case.h"
 #include "web/gbk_text.h"
 #include "web/page_access.h"
 
@@ -24,12 +25,20 @@ int leading_number(std::string_view text) {
   return static_cast<int>(value);
 }
 
+std::string without_every(std::string text, std::string_view scheme) {
+  for (std::size_t at = base::ascii::find_ignoring_case(text, scheme); at != std::string::npos;
+       at = base::ascii::find_ignoring_case(text, scheme, at)) {
+    text.erase(at, scheme.size());
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string AddressHost(std::string_view address) {
   address = base::gbk::until_zero(address);
-  std::string host = gbk::replace_all(gbk::replace_all(address, "https://", ""), "http://", "");
-  return lower_ascii(before(before(host, "/"), ":"));
+  const std::string host = without_every(without_every(std::string(address), "https://"), "http://");
+  return base::ascii::lower_text(before(before(host, "/"), ":"));
 }
 
 std::string AddressPath(std::string_view address) {
@@ -38,12 +47,12 @@ std::string AddressPath(std::string_view address) {
   // otherwise be found inside "http://" and the path would start at its "//".
   std::size_t behind_scheme = 0;
   for (std::string_view scheme : {"https://", "http://"}) {
-    if (address.starts_with(scheme)) {
+    if (base::ascii::starts_with_ignoring_case(address, scheme)) {
       behind_scheme = scheme.size();
       break;
     }
   }
-  const std::size_t host_at = find_ignoring_case(address, AddressHost(address), behind_scheme);
+  const std::size_t host_at = base::ascii::find_ignoring_case(address, AddressHost(address), behind_scheme);
   if (host_at == gbk::npos) return "/";
   const std::size_t slash = gbk::find(address, "/", host_at);
   return slash == gbk::npos ? "/" : std::string(address.substr(slash));
@@ -52,7 +61,7 @@ std::string AddressPath(std::string_view address) {
 int AddressPort(std::string_view address) {
   address = base::gbk::until_zero(address);
   std::string_view authority;
-  if (address.size() >= 7 && lower_ascii(address.substr(0, 7)) == "http://") {
+  if (base::ascii::starts_with_ignoring_case(address, "http://")) {
     const std::size_t slash = gbk::find(address, "/", 7);
     authority = address.substr(7, slash == gbk::npos ? std::string_view::npos : slash - 7);
   } else {
@@ -62,7 +71,18 @@ int AddressPort(std::string_view address) {
   return colon == gbk::npos ? 80 : leading_number(authority.substr(colon + 1));
 }
 
-bool address_is_secure(std::string_view address) { return base::gbk::until_zero(address).starts_with("https://"); }
+bool address_is_secure(std::string_view address) {
+  return base::ascii::starts_with_ignoring_case(base::gbk::until_zero(address), "https://");
+}
+
+bool address_has_scheme(std::string_view address) {
+  return base::ascii::starts_with_ignoring_case(address, "http://") || address_is_secure(address);
+}
+
+std::string address_as_url(std::string_view address) {
+  return (address_is_secure(address) ? "https://" : "http://") + AddressHost(address) + ":" +
+         std::to_string(address_service_port(address)) + AddressPath(address);
+}
 
 int address_service_port(std::string_view address) {
   address = base::gbk::until_zero(address);

@@ -11,7 +11,7 @@ namespace {
 
 std::string fetch(Host service, std::string_view path_and_query) {
   std::string address = "http://" + host_name(service) + std::string(path_and_query);
-  return 网页_访问(address);
+  return 网页_访问(address, std::nullopt, "", nullptr, "", "", 0, nullptr, kLookupBodyLimit);
 }
 
 }  // namespace

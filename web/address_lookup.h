@@ -11,6 +11,10 @@ using IspClass = int;
 inline constexpr IspClass kIspTelecom = 1;
 inline constexpr IspClass kIspOther = 2;
 
+// The most body any answer of the outside services is read to: their real answers are a few KiB,
+// and a hostile one must not cost memory or matching time without end.
+inline constexpr std::size_t kLookupBodyLimit = 256 * 1024;
+
 // The public address, "" when the service gives none; the city too when asked for.
 std::string PublicIpLookup(std::string* city = nullptr);
 

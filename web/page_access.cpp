@@ -3,7 +3,7 @@
 #include "base/gbk_bytes.h"
 #include "platform/inet/inet.h"
 #include "platform/ui/runtime.h"
-#include "web/ascii_case.h"
+#include "base/ascii_case.h"
 #include "web/gbk_text.h"
 #include "web/text_utilities.h"
 
@@ -23,7 +23,7 @@ constexpr std::size_t kUnansweredHeaderLength = 2048;
 
 void complete_headers(std::string& headers, const std::string& address, bool post,
                       std::string_view post_data, std::string_view cookies) {
-  const auto missing = [&](std::string_view name) { return find_ignoring_case(headers, name) == gbk::npos; };
+  const auto missing = [&](std::string_view name) { return base::ascii::find_ignoring_case(headers, name) == gbk::npos; };
   if (missing("Accept: ")) headers += kAcceptLine;
   if (missing("Referer: ")) headers += "Referer: " + address + "\r\n";
   if (missing("Accept-Language: ")) headers += kLanguageLine;
@@ -55,7 +55,7 @@ void capture_cookies(std::string_view headers, const std::string& host) {
     if (end == std::string_view::npos) end = headers.size();
     const std::string_view line = headers.substr(start, end - start);
     start = end + 2;
-    if (find_ignoring_case(line, marker) == gbk::npos || line.size() < marker.size()) continue;
+    if (base::ascii::find_ignoring_case(line, marker) == gbk::npos || line.size() < marker.size()) continue;
     const std::string_view cookie = line.substr(marker.size());
     const std::size_t equals = gbk::find(cookie, "=");
     if (equals == gbk::npos) continue;
@@ -67,7 +67,8 @@ void capture_cookies(std::string_view headers, const std::string& host) {
 
 std::string 网页_访问(std::string& address, std::optional<int> method, std::string_view proxy,
                       std::string* extraHeaders, std::string_view postData, std::string_view cookies,
-                      int bodyConversion, std::string* responseHeaders, std::size_t bodyLimit) {
+                      int bodyConversion, std::string* responseHeaders, std::size_t bodyLimit,
+                      platform::inet::AbortSignal* abort) {
   address = gbk::trim_spaces(base::gbk::until_zero(address));
   const int verb_code = method.value_or(0);
   if (verb_code != 0 && verb_code != 1) {
@@ -75,7 +76,7 @@ std::string 网页_访问(std::string& address, std::optional<int> method, std::
     return {};
   }
   const bool post = verb_code == 1;
-  if (!address.starts_with("http://") && !address.starts_with("https://")) address = "http://" + address;
+  if (!address_has_scheme(address)) address = "http://" + address;
   const std::string host = AddressHost(address);
   if (host.empty()) return {};  // nothing to connect to: the caller's texts stay as they were
 
@@ -84,6 +85,7 @@ std::string 网页_访问(std::string& address, std::optional<int> method, std::
   if (!gbk::replace_all(proxy, " ", "").empty()) session.proxy_list = "http=" + std::string(proxy);
   platform::inet::Connection connection{host, address_service_port(address), address_is_secure(address)};
   platform::inet::Request request(session, connection, post ? "POST" : "GET", AddressPath(address));
+  request.set_abort_signal(abort);
 
   std::string own_headers;
   std::string& headers = extraHeaders ? *extraHeaders : own_headers;

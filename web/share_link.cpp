@@ -1,5 +1,7 @@
 #include "web/share_link.h"
 
+#include <algorithm>
+
 #include "base/gbk_bytes.h"
 #include "web/gbk_text.h"
 #include "web/hosts.h"
@@ -12,15 +14,22 @@ namespace web {
 namespace {
 
 constexpr std::string_view kMirrorPattern = R"~({"Url":"(.*?)")~";
+// Each value is one string of the answer (escapes included) and cannot run on past its closing
+// quote: a lazy ".*?" there searched the rest of the line from every "FileSize" of a hostile
+// answer, quadratic in its length (450 KB took two minutes).
 constexpr std::string_view kFilePattern =
-    R"~("FileSize":"(.*?)","FileName":"(.*?)","Sha1":"(.*?)")~";
+    R"~("FileSize":"((?:[^"\\]|\\.)*)","FileName":"((?:[^"\\]|\\.)*)","Sha1":"((?:[^"\\]|\\.)*)")~";
+// Every examined mirror costs one location lookup. A share names a handful of mirrors; ten are
+// plenty to find one in the user's network, and keep a resume's renewal to a few seconds whatever
+// the resolver names (2,000 mirrors made 2,001 lookups).
+constexpr int kMostMirrorsExamined = 10;
 constexpr int kGet = 0;
 constexpr int kPost = 1;
 
 std::string exchange(Host service, std::string_view path_and_query, int method,
                      std::string_view post_data = "") {
   std::string address = "http://" + host_name(service) + std::string(path_and_query);
-  return 网页_访问(address, method, "", nullptr, post_data);
+  return 网页_访问(address, method, "", nullptr, post_data, "", 0, nullptr, kLookupBodyLimit);
 }
 
 // The storage API answers with a flat object of string fields; the resolver wants them as a form:
@@ -56,9 +65,10 @@ std::string ResolveShareCode(IspClass preferred, std::string_view pick_code,
 
   if (file_name) file_name->clear();
   regex.Create(kMirrorPattern, third);
-  const int mirrors = regex.MatchCount();
+  const int mirrors = std::min(regex.MatchCount(), kMostMirrorsExamined);
   if (mirrors == 0) return "";
-  // One location lookup per mirror examined; the first in the preferred class ends the search.
+  // One location lookup per mirror examined; the first in the preferred class ends the search,
+  // else the last one examined is taken.
   std::string chosen;
   for (int i = 1; i <= mirrors; ++i) {
     chosen = regex.SubmatchText(i, 1);

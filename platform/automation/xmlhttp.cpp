@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
 
+#include "base/ascii_case.h"
 #include "platform/inet/inet.h"
 
 namespace platform::automation {
@@ -17,20 +17,12 @@ std::mutex seam_mutex;
 std::vector<std::string> uncreatable;
 std::string last_created;
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Every ProgID gets the same client: a request sent when send() is called, whose body is never
 // read, because nothing here asks for it (a size probe must not download the file).
 class CurlXmlHttp : public XmlHttp {
  public:
   void open(std::string_view verb, std::string_view url) override {
-    verb_ = verb;
-    std::transform(verb_.begin(), verb_.end(), verb_.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    verb_ = base::ascii::upper_text(verb);
     opened_ = inet::split_url(url, connection_, object_);
     headers_.clear();
     request_.reset();
@@ -41,11 +33,14 @@ class CurlXmlHttp : public XmlHttp {
     headers_.append(name).append(": ").append(value).append("\r\n");
   }
 
+  void set_abort_signal(inet::AbortSignal* signal) override { abort_ = signal; }
+
   void send(std::string_view body) override {
     if (!opened_ || request_) return;
     inet::Session session;
     session.agent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
     request_ = std::make_unique<inet::Request>(session, connection_, verb_, object_);
+    request_->set_abort_signal(abort_);
     if (request_->send(headers_, body) != inet::Status::Ok) request_.reset();
   }
 
@@ -66,17 +61,18 @@ class CurlXmlHttp : public XmlHttp {
   std::string object_;
   std::string headers_;
   std::unique_ptr<inet::Request> request_;
+  inet::AbortSignal* abort_ = nullptr;
 };
 
 }  // namespace
 
 std::unique_ptr<XmlHttp> create_object(std::string_view prog_id) {
   const auto known = std::find_if(kProgIds.begin(), kProgIds.end(),
-                                  [&](std::string_view id) { return same_ignoring_case(id, prog_id); });
+                                  [&](std::string_view id) { return base::ascii::equal_ignoring_case(id, prog_id); });
   if (known == kProgIds.end()) return nullptr;
   std::lock_guard lock(seam_mutex);
   for (const std::string& refused : uncreatable)
-    if (same_ignoring_case(refused, prog_id)) return nullptr;
+    if (base::ascii::equal_ignoring_case(refused, prog_id)) return nullptr;
   last_created = *known;
   return std::make_unique<CurlXmlHttp>();
 }

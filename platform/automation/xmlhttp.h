@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/inet/inet.h"
+
 namespace platform::automation {
 
 class XmlHttp {
@@ -15,6 +17,9 @@ class XmlHttp {
   virtual void open(std::string_view verb, std::string_view url) = 0;
   virtual void setRequestHeader(std::string_view name, std::string_view value) = 0;
   virtual void send(std::string_view body = {}) = 0;
+  // The signal that ends send() at once, whatever the server does; set before send(). It must
+  // outlive the object.
+  virtual void set_abort_signal(inet::AbortSignal* signal) = 0;
   // The answer's header lines, each ending in CR LF, without the status line; "" without one.
   virtual std::string getAllResponseHeaders() = 0;
   virtual int status() = 0;

@@ -1,5 +1,6 @@
 #include "platform/files/profile_document.h"
 
+#include "base/ascii_case.h"
 #include "base/gbk_bytes.h"
 
 namespace platform::files {
@@ -24,22 +25,9 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-char ascii_lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; }
-
 // Names compare without regard to the case of single-byte letters; double-byte characters
 // compare exactly.
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t pos = 0; pos < a.size(); ++pos) {
-    if (base::gbk::is_lead_byte(a[pos]) && pos + 1 < a.size()) {
-      if (a.compare(pos, 2, b.substr(pos, 2)) != 0) return false;
-      ++pos;
-    } else if (ascii_lower(a[pos]) != ascii_lower(b[pos])) {
-      return false;
-    }
-  }
-  return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return base::ascii::equal_ignoring_case(a, b); }
 
 // The name of a "[name]" line, or nothing for any other line.
 std::optional<std::string_view> section_name(std::string_view line) {

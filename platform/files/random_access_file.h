@@ -8,7 +8,8 @@ namespace platform::files {
 
 class RandomAccessFile {
  public:
-  // Opens an existing file for reading and writing; never creates one. is_open() tells.
+  // Opens an existing regular file for reading and writing; never creates one, never follows a
+  // link. is_open() tells.
   explicit RandomAccessFile(std::string_view path);
   ~RandomAccessFile();
   RandomAccessFile(const RandomAccessFile&) = delete;
@@ -23,11 +24,15 @@ class RandomAccessFile {
 };
 
 // Creates the file when it is missing and gives it exactly size bytes (new bytes read as zeros
-// and take no disk space until written). False for a negative size or any failure.
+// and take no disk space until written). False for a negative size, a link, anything that is
+// not a regular file, or any failure.
 bool set_file_size(std::string_view path, std::int64_t size);
 
+// The length of the regular file at path (never through a link); -1 when there is none.
+std::int64_t regular_file_size(std::string_view path);
+
 // Flushes the file's written data to the disk (not its times), whichever handle wrote it. False
-// when the file cannot be opened or the flush fails.
+// when the file cannot be opened (a link or no regular file is not) or the flush fails.
 bool sync_file_data(std::string_view path);
 
 // Deletes a folder with everything in it. Links inside are removed, never followed.

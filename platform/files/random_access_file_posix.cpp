@@ -1,6 +1,7 @@
 #include "platform/files/random_access_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,11 +9,26 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/files/regular_file_open.h"
 
 namespace platform::files {
 
+int open_regular_file(const std::string& host_path, int flags) {
+  // Not blocking: opening a pipe for writing would otherwise wait for a reader.
+  const int descriptor = ::open(host_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// The temporary file may have been swapped for a link to a file elsewhere: every opener here
+// refuses anything but the regular file itself.
 RandomAccessFile::RandomAccessFile(std::string_view path)
-    : descriptor_(::open(host_path(path).c_str(), O_RDWR | O_CLOEXEC)) {}
+    : descriptor_(open_regular_file(host_path(path), O_RDWR)) {}
 
 RandomAccessFile::~RandomAccessFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -32,14 +48,20 @@ bool RandomAccessFile::write_at(std::int64_t offset, std::string_view bytes) {
 
 bool set_file_size(std::string_view path, std::int64_t size) {
   if (size < 0) return false;
-  const int descriptor = ::open(host_path(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int descriptor = open_regular_file(host_path(path), O_WRONLY | O_CREAT);
   if (descriptor < 0) return false;
   const bool sized = ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
   return ::close(descriptor) == 0 && sized;
 }
 
+std::int64_t regular_file_size(std::string_view path) {
+  struct stat status {};
+  if (::lstat(host_path(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return status.st_size;
+}
+
 bool sync_file_data(std::string_view path) {
-  const int descriptor = ::open(host_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = open_regular_file(host_path(path), O_RDONLY);
   if (descriptor < 0) return false;
   const bool synced = ::fdatasync(descriptor) == 0;
   ::close(descriptor);

@@ -20,6 +20,10 @@ bool sync_file(int fd);
 // Makes a rename within folder durable; a folder that cannot be synced is no reason to fail.
 void sync_folder(const std::filesystem::path& folder);
 
+// Flushes a new file to disk when sync is set, gives it its modification time (when known) and
+// closes it; fd becomes -1.
+bool finish_file(int& fd, bool sync, std::optional<std::time_t> modified);
+
 class TemporaryFile {
  public:
   TemporaryFile() = default;

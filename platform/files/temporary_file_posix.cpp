@@ -67,16 +67,20 @@ void TemporaryFile::discard() {
   path_.clear();
 }
 
-bool TemporaryFile::finish(bool sync, std::optional<std::time_t> modified) {
-  if (fd_ < 0) return false;
-  bool ok = !sync || sync_file(fd_);
+bool finish_file(int& fd, bool sync, std::optional<std::time_t> modified) {
+  if (fd < 0) return false;
+  bool ok = !sync || sync_file(fd);
   if (modified) {
     struct timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
-    ::futimens(fd_, times);  // a lost time is no reason to lose the file
+    ::futimens(fd, times);  // a lost time is no reason to lose the file
   }
-  ok = ::close(fd_) == 0 && ok;
-  fd_ = -1;
+  ok = ::close(fd) == 0 && ok;
+  fd = -1;
   return ok;
+}
+
+bool TemporaryFile::finish(bool sync, std::optional<std::time_t> modified) {
+  return finish_file(fd_, sync, modified);
 }
 
 bool TemporaryFile::commit(const std::filesystem::path& target) {

@@ -80,17 +80,21 @@ void TemporaryFile::discard() {
   path_.clear();
 }
 
-bool TemporaryFile::finish(bool sync, std::optional<std::time_t> modified) {
-  if (fd_ < 0) return false;
-  bool ok = !sync || sync_file(fd_);
+bool finish_file(int& fd, bool sync, std::optional<std::time_t> modified) {
+  if (fd < 0) return false;
+  bool ok = !sync || sync_file(fd);
   if (modified) {
     const FILETIME time = file_time_of(*modified);
-    auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+    auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     ::SetFileTime(handle, nullptr, nullptr, &time);  // a lost time is no reason to lose the file
   }
-  ok = ::_close(fd_) == 0 && ok;
-  fd_ = -1;
+  ok = ::_close(fd) == 0 && ok;
+  fd = -1;
   return ok;
+}
+
+bool TemporaryFile::finish(bool sync, std::optional<std::time_t> modified) {
+  return finish_file(fd_, sync, modified);
 }
 
 bool TemporaryFile::commit(const std::filesystem::path& target) {

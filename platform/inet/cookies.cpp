@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 
+#include "base/ascii_case.h"
 #include "platform/inet/curl_library.h"
 
 namespace platform::inet {
@@ -12,11 +13,6 @@ std::string trimmed(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return std::string(text);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string host_of(std::string_view url) {
@@ -49,10 +45,10 @@ CookieData parse_data(std::string_view data) {
     const std::string_view attribute = data.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start);
     const std::size_t equals = attribute.find('=');
     if (equals == std::string_view::npos) {
-      if (lower(trimmed(attribute)) == "secure") cookie.secure = true;
+      if (base::ascii::lower_text(trimmed(attribute)) == "secure") cookie.secure = true;
       continue;
     }
-    const std::string key = lower(trimmed(attribute.substr(0, equals)));
+    const std::string key = base::ascii::lower_text(trimmed(attribute.substr(0, equals)));
     const std::string value = trimmed(attribute.substr(equals + 1));
     if (key == "path" && value.starts_with("/")) {
       cookie.path = value;

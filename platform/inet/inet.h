@@ -6,10 +6,13 @@
 // send() or read(): a body is never read ahead further than the caller's buffer plus one network
 // chunk, so memory stays bounded whatever the body's size. Redirects are followed; the headers
 // returned are those of the final answer. No call waits for ever: a connection that takes longer
-// than Timeouts::connect_ms, or a transfer that receives nothing for Timeouts::idle_ms, fails.
+// than Timeouts::connect_ms, a transfer that receives nothing for Timeouts::idle_ms, or one that
+// averages under Timeouts::slow_bytes_per_second over Timeouts::slow_ms, fails. Answers are handed
+// over as the server coded them: nothing is decoded here.
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +24,9 @@ enum class Status {
   ConnectFailed,  // no connection to the server (or the proxy): refused, unknown host, TLS failed
   NoAnswer,       // the request went out but no complete answer came back (closed, reset)
   Aborted,        // an AbortSignal fired
-  TimedOut,       // nothing arrived for the idle time, or the connection took too long
+  TimedOut,       // nothing arrived for the idle time, too little for the slow time, or the
+                  // connection took too long
+  Interrupted,    // the caller's own check ended a read early (see Request::read)
   BadRequest,     // the call itself was unusable (no session, a read before send, bad address)
 };
 
@@ -29,6 +34,10 @@ enum class Status {
 struct Timeouts {
   int connect_ms = 60000;
   int idle_ms = 30000;
+  // A byte now and then keeps the idle time from running out; so a transfer is measured over
+  // this time too (only while the caller waits in send() or read()).
+  int slow_ms = 30000;
+  int slow_bytes_per_second = 1024;
 };
 
 // Stops the transfers of every request it is given to, from any thread, within milliseconds.
@@ -93,8 +102,10 @@ class Request {
   Status send(std::string_view header_block, std::string_view body = {});
 
   // Fills buffer with n bytes of the body; fewer only at the body's end (status Ok) or on an error
-  // (status says which). A read after the end returns 0 and Ok.
-  ReadResult read(char* buffer, std::size_t n);
+  // (status says which). A read after the end returns 0 and Ok. give_up, when given, is asked at
+  // least every 200 ms while the read waits; once it says true the read returns the bytes it has
+  // with status Interrupted (a later read goes on after them).
+  ReadResult read(char* buffer, std::size_t n, const std::function<bool()>& give_up = {});
 
   // The final answer's header block as received: status line and header lines, each ending in
   // CR LF, then the empty line. Whole, whatever its length; "" before an answer.

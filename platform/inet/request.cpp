@@ -4,8 +4,10 @@
 #include <functional>
 #include <thread>  // also brings the clocks: <chrono> itself does not compile to GBK
 
+#include "base/header_block.h"
 #include "platform/inet/curl_library.h"
 #include "platform/inet/proxy_list.h"
+#include "platform/inet/status_line.h"
 
 namespace platform::inet {
 namespace {
@@ -40,33 +42,6 @@ Status status_of(CURLcode code) {
   }
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-int status_code_of(std::string_view status_line) {
-  const std::size_t space = status_line.find(' ');
-  if (space == std::string_view::npos) return 0;
-  int code = 0;
-  for (std::size_t i = space + 1; i < status_line.size() && std::isdigit(static_cast<unsigned char>(status_line[i])); ++i)
-    code = code * 10 + (status_line[i] - '0');
-  return code;
-}
-
-// True when a line of the block starts with name, in any letter case.
-bool has_header(std::string_view block, std::string_view name) {
-  if (starts_with_ignoring_case(block, name)) return true;
-  for (std::size_t start = block.find('\n'); start != std::string_view::npos;
-       start = block.find('\n', start + 1)) {
-    if (starts_with_ignoring_case(block.substr(start + 1), name)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 struct Request::Transfer {
@@ -83,6 +58,8 @@ struct Request::Transfer {
   Status failure = Status::Ok;  // sticky once the transfer has failed
 
   std::string incoming_headers;  // the answer being received
+  int incoming_status = 0;       // read from its status line, once
+  bool block_ended = false;      // its empty line has come: the next line starts another
   std::string final_headers;
   bool headers_final = false;
   int status = 0;
@@ -98,6 +75,9 @@ struct Request::Transfer {
 
   bool connected = false;
   Clock::time_point last_arrival = Clock::now();
+  // The speed measure: time spent waiting in here since the measure began, and what arrived.
+  Clock::duration measured{};
+  std::size_t measured_bytes = 0;
 
   ~Transfer() {
     if (abort) {
@@ -113,19 +93,27 @@ struct Request::Transfer {
   void mark_final() {
     final_headers = incoming_headers;
     headers_final = true;
-    status = status_code_of(final_headers);
+    status = incoming_status;
   }
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
     t.last_arrival = Clock::now();
-    if (line.starts_with("HTTP/")) t.incoming_headers.clear();
+    t.measured_bytes += line.size();
+    // A block begins with the line after the empty line that ended the last one (an interim 1xx
+    // or a redirect); only that line is a status line, whatever a later line starts with.
+    if (t.block_ended) {
+      t.incoming_headers.clear();
+      t.block_ended = false;
+    }
+    if (t.incoming_headers.empty()) t.incoming_status = status_code_of(line);
     t.incoming_headers.append(line);
     if (line == "\r\n" || line == "\n") {
-      const int code = status_code_of(t.incoming_headers);
+      t.block_ended = true;
+      const int code = t.incoming_status;
       // A 3xx naming a Location is followed, not returned.
-      const bool followed = code >= 300 && code < 400 && has_header(t.incoming_headers, "location:");
+      const bool followed = code >= 300 && code < 400 && base::http::has_header(t.incoming_headers, "Location");
       if (code >= 200 && !followed) t.mark_final();
     }
     return size * count;
@@ -142,6 +130,7 @@ struct Request::Transfer {
       return CURL_WRITEFUNC_PAUSE;
     }
     const std::size_t take = std::min(total, t.room - t.filled);
+    t.measured_bytes += total;
     std::memcpy(t.destination + t.filled, data, take);
     t.filled += take;
     t.spill.assign(data + take, total - take);
@@ -161,10 +150,27 @@ struct Request::Transfer {
     }
   }
 
-  // Runs the transfer on this thread until satisfied() holds, it ends, it fails, or it is
-  // aborted. Only time spent in here counts toward the idle time-out.
-  Status drive(const std::function<bool()>& satisfied) {
+  // Whether the measured time is up with too little received; a new measure starts when it
+  // is up with enough.
+  bool too_slow(Clock::duration waited) {
+    measured += waited;
+    const auto window = std::chrono::milliseconds(timeouts.slow_ms);
+    if (timeouts.slow_ms <= 0 || measured < window) return false;
+    const double least = static_cast<double>(timeouts.slow_bytes_per_second) *
+                         std::chrono::duration<double>(measured).count();
+    if (static_cast<double>(measured_bytes) < least) return true;
+    measured = {};
+    measured_bytes = 0;
+    return false;
+  }
+
+  // Runs the transfer on this thread until satisfied() holds, it ends, it fails, it is aborted
+  // or give_up() says so (Interrupted, which is not sticky). Only time spent in here counts
+  // toward the idle and slow time-outs.
+  Status drive(const std::function<bool()>& satisfied,
+               const std::function<bool()>& give_up = {}) {
     last_arrival = Clock::now();
+    Clock::time_point since = last_arrival;
     for (;;) {
       if (failure != Status::Ok) return failure;
       if (aborted()) return failure = Status::Aborted;
@@ -176,6 +182,7 @@ struct Request::Transfer {
         if (result != CURLE_OK) failure = status_of(result);
         return status_of(result);
       }
+      if (give_up && give_up()) return Status::Interrupted;
       const Clock::time_point now = Clock::now();
       if (!connected) {
         // Before the connection stands, the library's own connect time-out governs.
@@ -185,9 +192,11 @@ struct Request::Transfer {
           connected = true;
           last_arrival = now;
         }
-      } else if (now - last_arrival >= std::chrono::milliseconds(timeouts.idle_ms)) {
+      } else if (now - last_arrival >= std::chrono::milliseconds(timeouts.idle_ms) ||
+                 too_slow(now - since)) {
         return failure = Status::TimedOut;
       }
+      since = now;
       curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
     }
   }
@@ -219,6 +228,10 @@ Request::Request(const Session& session, const Connection& connection, std::stri
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                    version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
   if (!referrer.empty()) curl_easy_setopt(easy, CURLOPT_REFERER, std::string(referrer).c_str());
+  // Only the web's own schemes, also where a redirect points: the library would otherwise follow
+  // an answer's Location to ftp:// and friends and log in there.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.timeouts.connect_ms));
@@ -263,7 +276,7 @@ Status Request::send(std::string_view header_block, std::string_view body) {
   // The library would otherwise hold larger bodies back for a "100 Continue", and give every
   // POST a form content type of its own; the caller's lines say what goes out.
   t.header_list = curl_slist_append(t.header_list, "Expect:");
-  if (!has_header(header_block, "content-type:"))
+  if (!base::http::has_header(header_block, "Content-Type"))
     t.header_list = curl_slist_append(t.header_list, "Content-Type:");
   curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.header_list);
 
@@ -284,7 +297,7 @@ Status Request::send(std::string_view header_block, std::string_view body) {
   return status;
 }
 
-ReadResult Request::read(char* buffer, std::size_t n) {
+ReadResult Request::read(char* buffer, std::size_t n, const std::function<bool()>& give_up) {
   Transfer& t = *transfer_;
   if (!t.sent) return {0, Status::BadRequest};
   std::size_t filled = std::min(n, t.spill.size() - t.spill_at);
@@ -301,7 +314,7 @@ ReadResult Request::read(char* buffer, std::size_t n) {
     t.paused = false;
     curl_easy_pause(t.easy, CURLPAUSE_CONT);  // may hand over held data right away
   }
-  const Status status = t.drive([&t] { return t.filled == t.room; });
+  const Status status = t.drive([&t] { return t.filled == t.room; }, give_up);
   filled = t.filled;
   t.destination = nullptr;
   t.room = t.filled = 0;

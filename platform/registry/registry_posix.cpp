@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "base/hex_digits.h"
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/utf16.h"
@@ -107,15 +108,6 @@ std::string expand_environment(std::string_view text) {
   return out.append(text.substr(pos));
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Section header "[Software\\Tencent\\LOL] 1700000000": the key with its escapes undone.
 std::optional<std::string> section_key(std::string_view line) {
   if (line.empty() || line[0] != '[') return std::nullopt;
@@ -171,14 +163,14 @@ std::string read_current_user_text(std::string_view key_and_value) {
   bool in_key = false;
   for (const std::string& line : logical_lines(in)) {
     if (auto section = section_key(line)) {
-      in_key = equal_ignoring_case(*section, key);
+      in_key = base::ascii::equal_ignoring_case(*section, key);
       continue;
     }
     if (!in_key || line.empty() || line[0] != '"') continue;
     std::size_t pos = 0;
     auto name = parse_quoted(line, pos);
     if (!name || pos >= line.size() || line[pos] != '=') continue;
-    if (equal_ignoring_case(*name, value_name)) {
+    if (base::ascii::equal_ignoring_case(*name, value_name)) {
       return codepage::utf8_to_gbk(value_data(std::string_view(line).substr(pos + 1)));
     }
   }

@@ -14,12 +14,17 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/temporary_file.h"
+#include "platform/files/folder_handle.h"
 #include "platform/zip/entry_names.h"
+#include "platform/zip/interruption_points.h"
+#include "platform/zip/swap_phase.h"
+#include "platform/zip/target_folders.h"
 #include "platform/zip/zip_directory.h"
 
 namespace fs = std::filesystem;
-using platform::files::TemporaryFile;
+using platform::files::FolderHandle;
+using platform::files::FolderItem;
+using platform::files::NewFile;
 
 namespace platform::zip {
 namespace {
@@ -33,14 +38,26 @@ struct OpenArchive {
   Directory directory;
   std::vector<std::uint64_t> data_offsets;  // per entry
   fs::path folder;
+  int base = 0;                 // where folder lies among the target folders: below this base,
+  std::string path;             // at this path
+  std::vector<int> folder_of;   // per entry: the target folder it goes into, or is
 };
 
-// A file ready to take its target's place, and how it did so (to undo it).
-struct StagedFile {
-  TemporaryFile temporary;
-  std::string target;
-  enum { Waiting, Exchanged, Renamed } state = Waiting;
-};
+std::string joined(const std::string& path, const std::string& step) {
+  return path.empty() ? step : path + "/" + step;
+}
+
+// The steps from outer down to inner when inner lies inside outer (or is outer), else nullopt.
+std::optional<std::string> path_below(const fs::path& outer, const fs::path& inner) {
+  fs::path from = outer.lexically_normal(), to = inner.lexically_normal();
+  if (!from.has_filename()) from = from.parent_path();
+  if (!to.has_filename()) to = to.parent_path();
+  auto [outer_end, inner_at] = std::mismatch(from.begin(), from.end(), to.begin(), to.end());
+  if (outer_end != from.end()) return std::nullopt;
+  std::string path;
+  for (; inner_at != to.end(); ++inner_at) path = joined(path, inner_at->string());
+  return path;
+}
 
 bool names_nothing(const DirectoryEntry& entry) {
   return entry.raw_name.find('\0') != std::string::npos ||
@@ -88,18 +105,31 @@ class Unpacker {
     }
   }
 
-  bool run(const std::vector<ArchiveToUnpack>& requests) {
+  bool run(const std::vector<ArchiveToUnpack>& requests, const std::vector<fs::path>& all_folders) {
+    choose_root(all_folders);
     for (const ArchiveToUnpack& request : requests) {
       if (!open(request)) return false;
     }
+    if (!names_agree()) return false;
     if (!fits_free_space()) return fail(Failure::NoSpace, "");
-    bool staged = true;
+    if (!reach_targets()) {
+      discard();
+      return false;
+    }
+    bool staged = write_journal(folders_->root(), journal_);
+    if (!staged) fail(Failure::WriteFailed, "");
     for (OpenArchive& archive : archives_) {
       staged = staged && stage(archive);
     }
-    if (!staged || !commit()) {
+    if (!staged) {
+      settle(*folders_, journal_);
       discard();
       return false;
+    }
+    journal_.folders = folders_->folders();
+    if (!carry_out_swaps(*folders_, journal_)) {
+      discard();
+      return fail(Failure::WriteFailed, "");
     }
     return true;
   }
@@ -127,6 +157,84 @@ class Unpacker {
     }
     Failure places = check_places(opened);
     if (places != Failure::None) return fail(places, "");
+    std::optional<std::string> below_root = path_below(root_, request.folder);
+    if (below_root) {
+      opened.path = *below_root;
+    } else {
+      auto known = std::find(bases_.begin(), bases_.end(), request.folder.string());
+      opened.base = static_cast<int>(known - bases_.begin()) + 1;
+      if (known == bases_.end()) bases_.push_back(request.folder.string());
+    }
+    for (const DirectoryEntry& entry : opened.directory.entries) {
+      std::vector<std::string> steps = name_steps(entry.name.utf8);
+      if (!names_folder(entry.name.utf8)) steps.pop_back();
+      std::string path = opened.path;
+      for (const std::string& step : steps) path = joined(path, step);
+      opened.folder_of.push_back(layout_.folder(opened.base, path));
+    }
+    return true;
+  }
+
+  // The folder that holds the others, when one does, keeps the journal, and the others are
+  // reached from it; another folder is reached by its own path.
+  void choose_root(const std::vector<fs::path>& folders) {
+    root_ = folders.front();
+    for (const fs::path& candidate : folders) {
+      if (std::all_of(folders.begin(), folders.end(),
+                      [&](const fs::path& other) { return path_below(candidate, other).has_value(); })) {
+        root_ = candidate;
+        break;
+      }
+    }
+  }
+
+  // A file and a folder of one name cannot both be unpacked: such an archive is damaged.
+  bool names_agree() {
+    for (const OpenArchive& archive : archives_) {
+      for (std::size_t i = 0; i < archive.folder_of.size(); ++i) {
+        const DirectoryEntry& entry = archive.directory.entries[i];
+        if (names_folder(entry.name.utf8)) continue;
+        const JournalFolder& folder = layout_.folders()[archive.folder_of[i]];
+        if (layout_.has_folder(folder.base, joined(folder.path, name_steps(entry.name.utf8).back()))) {
+          return fail(Failure::DamagedEntry, entry.name.gbk);
+        }
+      }
+    }
+    return true;
+  }
+
+  // Opens the target folders (the named ones are made when missing), finishes what an earlier
+  // unpack left there, and looks along every entry's folders without following a link.
+  bool reach_targets() {
+    if (!make_folders(root_)) return fail(Failure::WriteFailed, "");
+    for (const std::string& base : bases_) {
+      if (!make_folders(base)) return fail(Failure::WriteFailed, "");
+    }
+    FolderHandle root = FolderHandle::open(root_.string());
+    // An earlier unpack that could not be settled keeps its journal: this one must not replace it.
+    if (!root.is_open() || !root.lock(true) || !settle_leftovers(root)) {
+      return fail(Failure::WriteFailed, "");
+    }
+    folders_.emplace(std::move(root), bases_);
+    for (const JournalFolder& folder : layout_.folders()) folders_->folder(folder.base, folder.path);
+    for (const OpenArchive& archive : archives_) {
+      for (std::size_t i = 0; i < archive.folder_of.size(); ++i) {
+        switch (folders_->inspect(archive.folder_of[i])) {
+          case TargetFolders::Found::Link:
+            return fail(Failure::LinkInTarget, archive.directory.entries[i].name.gbk);
+          case TargetFolders::Found::NotAFolder:
+          case TargetFolders::Found::Unreachable:
+            return fail(Failure::WriteFailed, archive.directory.entries[i].name.gbk);
+          default:
+            break;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < folders_->folders().size(); ++i) {
+      if (folders_->inspect(static_cast<int>(i)) == TargetFolders::Found::Missing) folders_->mark_made(static_cast<int>(i));
+    }
+    journal_.bases = bases_;
+    journal_.folders = folders_->folders();
     return true;
   }
 
@@ -150,7 +258,6 @@ class Unpacker {
   }
 
   bool stage(OpenArchive& archive) {
-    if (!make_folders(archive.folder)) return fail(Failure::WriteFailed, "");
     const std::vector<DirectoryEntry>& entries = archive.directory.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!stage_entry(archive, i)) return false;
@@ -162,27 +269,40 @@ class Unpacker {
 
   bool stage_entry(const OpenArchive& archive, std::size_t index) {
     const DirectoryEntry& entry = archive.directory.entries[index];
-    fs::path target = archive.folder;
-    for (const std::string& step : name_steps(entry.name.utf8)) target /= step;
-    if (names_folder(entry.name.utf8)) return make_folders(target) || fail(Failure::WriteFailed, entry.name.gbk);
+    const int folder_number = archive.folder_of[index];
+    if (names_folder(entry.name.utf8)) {
+      return folders_->open(folder_number, true) || fail(Failure::WriteFailed, entry.name.gbk);
+    }
     if ((entry.flags & kEncryptedFlag) || (entry.method != kMethodStored && entry.method != kMethodDeflated) ||
         (entry.method == kMethodStored && entry.packed_size != entry.size)) {
       return fail(Failure::DamagedEntry, entry.name.gbk);  // no password to give, no method we know
     }
-    std::error_code error;
-    if (!make_folders(target.parent_path()) || fs::is_directory(fs::symlink_status(target, error))) {
-      return fail(Failure::WriteFailed, entry.name.gbk);
+    const FolderHandle* folder = folders_->open(folder_number, true);
+    if (!folder) return fail(Failure::WriteFailed, entry.name.gbk);
+    std::string target = name_steps(entry.name.utf8).back();
+    FolderItem old = folder->look(target);
+    if (old.kind == FolderItem::Folder) return fail(Failure::WriteFailed, entry.name.gbk);
+    NewFile file = folder->create_temporary();
+    if (!file.created()) return fail(Failure::WriteFailed, entry.name.gbk);
+    interruption_points::reached();
+    Swap swap{folder_number, file.name(), target,
+              old.kind == FolderItem::Missing ? std::string() : folder->unused_temporary_name(), file.id(), old.id};
+    // A name the archive holds twice: the later entry wins, as it would if written in order.
+    auto [place, added] = swap_of_target_.try_emplace({folder_number, target}, journal_.swaps.size());
+    if (added) {
+      journal_.swaps.push_back(std::move(swap));
+    } else {
+      folder->remove_file(journal_.swaps[place->second].temporary);
+      journal_.swaps[place->second] = std::move(swap);
     }
-    StagedFile staged{TemporaryFile(target.parent_path()), target.string()};
-    if (!staged.temporary.created()) return fail(Failure::WriteFailed, entry.name.gbk);
-    if (!write_entry(archive, index, staged.temporary)) return false;
-    if (!staged.temporary.finish(false, entry.modified)) return fail(Failure::WriteFailed, entry.name.gbk);
-    staged_.push_back(std::move(staged));
+    if (!write_entry(archive, index, file)) return false;
+    if (!file.finish(false, entry.modified)) return fail(Failure::WriteFailed, entry.name.gbk);
+    interruption_points::reached();
     return true;
   }
 
   // Writes the entry's data into the file, checking its size and CRC against the directory.
-  bool write_entry(const OpenArchive& archive, std::size_t index, TemporaryFile& file) {
+  bool write_entry(const OpenArchive& archive, std::size_t index, NewFile& file) {
     const DirectoryEntry& entry = archive.directory.entries[index];
     std::uint64_t offset = archive.data_offsets[index];
     std::uint32_t crc = 0;
@@ -273,36 +393,9 @@ class Unpacker {
     return errno == EEXIST && fs::is_directory(path, error);
   }
 
-  // Puts every staged file in its place; on a failure, puts back what was already placed.
-  bool commit() {
-    for (StagedFile& file : staged_) {
-      struct stat info {};
-      bool target_exists = ::lstat(file.target.c_str(), &info) == 0;
-      if (target_exists && file.temporary.exchange(file.target)) {
-        file.state = StagedFile::Exchanged;
-      } else if (!target_exists && file.temporary.commit(file.target)) {
-        file.state = StagedFile::Renamed;
-      } else if (target_exists && errno == EINVAL && file.temporary.commit(file.target)) {
-        continue;  // a file system that cannot swap: replaced in place, no way back for this one
-      } else {
-        undo();
-        return fail(Failure::WriteFailed, "");
-      }
-    }
-    return true;
-  }
-
-  void undo() {
-    for (auto file = staged_.rbegin(); file != staged_.rend(); ++file) {
-      if (file->state == StagedFile::Exchanged) file->temporary.exchange(file->target);
-      if (file->state == StagedFile::Renamed) ::unlink(file->target.c_str());  // there was none before
-      file->state = StagedFile::Waiting;
-    }
-  }
-
-  // Takes away every temporary file and every folder this operation created.
+  // Takes away the target folders this operation made by their paths.
   void discard() {
-    staged_.clear();
+    folders_.reset();
     for (auto folder = created_folders_.rbegin(); folder != created_folders_.rend(); ++folder) {
       ::rmdir(folder->c_str());
     }
@@ -317,15 +410,21 @@ class Unpacker {
   const OperationReport& report_;
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor_;
   std::vector<OpenArchive> archives_;
-  std::vector<StagedFile> staged_;
+  fs::path root_;                   // holds the journal
+  std::vector<std::string> bases_;  // target folders outside root_
+  TargetFolders layout_{FolderHandle(), {}};  // the folders the entries name, before any is opened
+  std::optional<TargetFolders> folders_;
+  SwapJournal journal_;
+  std::map<std::pair<int, std::string>, std::size_t> swap_of_target_;
   std::vector<std::string> created_folders_;
   std::string input_, output_;
 };
 
 }  // namespace
 
-bool read_archives(const std::vector<ArchiveToUnpack>& archives, const OperationReport& report) {
-  return Unpacker(report).run(archives);
+bool read_archives(const std::vector<ArchiveToUnpack>& archives, const std::vector<std::filesystem::path>& all_folders,
+                   const OperationReport& report) {
+  return Unpacker(report).run(archives, all_folders);
 }
 
 }  // namespace platform::zip

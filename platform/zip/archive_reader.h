@@ -16,7 +16,11 @@ struct ArchiveToUnpack {
   std::filesystem::path folder;  // created when missing
 };
 
-// Progress goes archive by archive: an event after each entry, then one with 100.
-bool read_archives(const std::vector<ArchiveToUnpack>& archives, const OperationReport& report);
+// Progress goes archive by archive: an event after each entry, then one with 100. all_folders
+// holds the folders of every unpack asked for, also those whose archive is missing: the one that
+// holds all others keeps the journal, and the others are reached from it without following a
+// link (a restore's Game\LEVELS from Game, whichever of its archives is there).
+bool read_archives(const std::vector<ArchiveToUnpack>& archives, const std::vector<std::filesystem::path>& all_folders,
+                   const OperationReport& report);
 
 }  // namespace platform::zip

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/ascii_case.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/temporary_file.h"
 #include "platform/zip/chunk_pipeline.h"
@@ -28,11 +29,8 @@ constexpr unsigned long kMadeByDos = 0;
 // Archives inside the tree are already compressed: deflating them again costs time and gains
 // nothing.
 bool worth_storing(const SourceEntry& entry) {
-  std::string name = entry.utf8_name;
-  if (name.size() < 4) return false;
-  std::transform(name.end() - 4, name.end(), name.end() - 4,
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name.ends_with(".zip");
+  const std::string& name = entry.utf8_name;
+  return name.size() >= 4 && base::ascii::equal_ignoring_case(std::string_view(name).substr(name.size() - 4), ".zip");
 }
 
 struct WrittenEntry {

@@ -50,7 +50,7 @@ class ChunkPipeline::Worker {
   // Reads the job's bytes (with the window before them when deflating a later chunk) and checks
   // the file still is as listed.
   bool read(const SourceEntry& entry, const Job& job, bool with_window, Chunk& chunk) {
-    int fd = ::open(entry.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(entry.host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     window_ = with_window ? static_cast<std::size_t>(std::min<std::uint64_t>(kDictionarySize, job.offset)) : 0;
     input_.resize(window_ + job.length);

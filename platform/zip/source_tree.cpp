@@ -9,28 +9,17 @@ namespace fs = std::filesystem;
 namespace platform::zip {
 namespace {
 
-bool is_within(const fs::path& inner, const fs::path& outer) {
-  auto [outer_end, inner_at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-  return outer_end == outer.end();
-}
-
+// Links inside the folder are never followed: a backup that quietly holds what a link points to
+// (or leaves it out) is not the folder as it is, so a link stops the listing and is named.
 class FolderLister {
  public:
-  FolderLister(const fs::path& root, std::vector<SourceEntry>& entries)
-      : entries_(entries) {
-    std::error_code error;
-    root_ = fs::canonical(root, error);
-    ok_ = !error;
-  }
+  FolderLister(const fs::path& root, std::vector<SourceEntry>& entries, std::string& link)
+      : entries_(entries), link_(link), root_(root) {}
 
-  bool run() {
-    if (!ok_) return false;
-    std::vector<fs::path> enclosing{root_};
-    return list(root_, "", enclosing);
-  }
+  bool run() { return list(root_, ""); }
 
  private:
-  bool list(const fs::path& folder, const std::string& prefix, std::vector<fs::path>& enclosing) {
+  bool list(const fs::path& folder, const std::string& prefix) {
     std::error_code error;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -40,42 +29,32 @@ class FolderLister {
     std::sort(children.begin(), children.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     for (const fs::path& child : children) {
-      if (!add(child, prefix + child.filename().string(), enclosing)) return false;
+      if (!add(child, prefix + child.filename().string())) return false;
     }
     return true;
   }
 
-  bool add(const fs::path& child, const std::string& name, std::vector<fs::path>& enclosing) {
-    std::error_code error;
-    fs::path real = child;
-    if (fs::is_symlink(fs::symlink_status(child, error))) {
-      real = fs::canonical(child, error);
-      if (error || !is_within(real, root_)) return true;  // dangling, or pointing outside
-    }
+  bool add(const fs::path& child, const std::string& name) {
     struct stat info {};
-    if (::stat(real.c_str(), &info) != 0) return false;
+    if (::lstat(child.c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode)) {
+      link_ = name;
+      return false;
+    }
     if (S_ISDIR(info.st_mode)) {
-      fs::path canonical_folder = fs::canonical(real, error);
-      if (error) return false;
-      if (std::find(enclosing.begin(), enclosing.end(), canonical_folder) != enclosing.end()) {
-        return true;  // a link back up the tree: a loop
-      }
       entries_.push_back({child.string(), name + "/", true, 0, info.st_mtime, {}});
-      enclosing.push_back(canonical_folder);
-      bool listed = list(real, name + "/", enclosing);
-      enclosing.pop_back();
-      return listed;
+      return list(child, name + "/");
     }
     if (S_ISREG(info.st_mode)) {
-      entries_.push_back({real.string(), name, false, static_cast<std::uint64_t>(info.st_size), info.st_mtime,
+      entries_.push_back({child.string(), name, false, static_cast<std::uint64_t>(info.st_size), info.st_mtime,
                           stamp_of(info)});
     }
     return true;  // devices, pipes and sockets have no content to keep
   }
 
   std::vector<SourceEntry>& entries_;
+  std::string& link_;
   fs::path root_;
-  bool ok_ = false;
 };
 
 }  // namespace
@@ -87,14 +66,19 @@ FileStamp stamp_of(const struct stat& info) {
           info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
 }
 
-bool list_folder(const fs::path& root, std::vector<SourceEntry>& entries) {
-  return FolderLister(root, entries).run();
+bool list_folder(const fs::path& root, std::vector<SourceEntry>& entries, std::string& link) {
+  link.clear();
+  return FolderLister(root, entries, link).run();
 }
 
 bool describe_file(const fs::path& file, SourceEntry& entry) {
+  // The file named is the caller's choice, link or not; what it is at this moment is read, and
+  // the reader never follows a link.
+  std::error_code error;
+  fs::path real = fs::canonical(file, error);
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  entry = {file.string(), file.filename().string(), false, static_cast<std::uint64_t>(info.st_size),
+  if (error || ::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  entry = {real.string(), file.filename().string(), false, static_cast<std::uint64_t>(info.st_size),
            info.st_mtime, stamp_of(info)};
   return true;
 }

@@ -30,10 +30,10 @@ struct SourceEntry {
 FileStamp stamp_of(const struct stat& info);
 
 // Every file and sub-folder below root, each folder before its contents, names in byte order.
-// Symbolic links are followed only to places inside root and never into a folder that encloses
-// them (a loop); anything else that is not a plain file or folder is left out. False when a
-// folder cannot be listed or a file cannot be examined.
-bool list_folder(const std::filesystem::path& root, std::vector<SourceEntry>& entries);
+// Anything else that is not a plain file or folder is left out, except a symbolic link, which is
+// never followed: the listing stops there and link names it (UTF-8, relative). False when a
+// folder cannot be listed, a file cannot be examined or there is a link.
+bool list_folder(const std::filesystem::path& root, std::vector<SourceEntry>& entries, std::string& link);
 
 // The single file under its bare name; false when it is no readable plain file.
 bool describe_file(const std::filesystem::path& file, SourceEntry& entry);

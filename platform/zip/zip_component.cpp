@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
 #include "platform/zip/archive_reader.h"
 #include "platform/zip/archive_writer.h"
 #include "platform/zip/operation_report.h"
 #include "platform/zip/source_tree.h"
+#include "platform/zip/swap_phase.h"
 
 namespace fs = std::filesystem;
 
@@ -44,8 +46,13 @@ bool ZipComponent::compress(std::string_view source, std::string_view archive) {
   OperationReport report = make_report(progress_, ProgressEvent::Compress, is_folder,
                                        current_entry_name_, failure_, failed_entry_name_);
   std::vector<SourceEntry> entries(is_folder ? 0 : 1);
-  if (is_folder ? !list_folder(source_path, entries) : !describe_file(source_path, entries[0])) {
-    report.fail(fs::exists(source_path, error) ? Failure::ReadFailed : Failure::SourceMissing, "");
+  std::string link;
+  if (is_folder ? !list_folder(source_path, entries, link) : !describe_file(source_path, entries[0])) {
+    if (!link.empty()) {
+      report.fail(Failure::LinkInSource, codepage::utf8_to_gbk(link));
+    } else {
+      report.fail(fs::exists(source_path, error) ? Failure::ReadFailed : Failure::SourceMissing, "");
+    }
     return false;
   }
   std::string changed_entry;
@@ -53,7 +60,7 @@ bool ZipComponent::compress(std::string_view source, std::string_view archive) {
     if (attempt > 0) {
       entries.clear();
       entries.resize(is_folder ? 0 : 1);
-      if (is_folder ? !list_folder(source_path, entries) : !describe_file(source_path, entries[0])) break;
+      if (is_folder ? !list_folder(source_path, entries, link) : !describe_file(source_path, entries[0])) break;
     }
     WriteOutcome outcome = write_archive(entries, files::host_path(archive), report, changed_entry);
     if (outcome != WriteOutcome::SourceChanged) return outcome == WriteOutcome::Written;
@@ -72,14 +79,18 @@ bool ZipComponent::unpack_together(const std::vector<Unpack>& unpacks) {
   OperationReport report = make_report(progress_, ProgressEvent::Unpack, true, current_entry_name_,
                                        failure_, failed_entry_name_);
   std::vector<ArchiveToUnpack> present;
+  std::vector<fs::path> folders;
   for (const Unpack& unpack : unpacks) {
     fs::path archive_path = files::host_path(unpack.archive);
+    folders.push_back(files::host_path(unpack.folder));
     std::error_code error;
-    if (fs::is_regular_file(archive_path, error)) present.push_back({archive_path, files::host_path(unpack.folder)});
+    if (fs::is_regular_file(archive_path, error)) present.push_back({archive_path, folders.back()});
   }
-  bool done = !present.empty() && read_archives(present, report);
+  bool done = !present.empty() && read_archives(present, folders, report);
   if (present.size() < unpacks.size()) report.fail(Failure::SourceMissing, "");
   return done && present.size() == unpacks.size();
 }
+
+void ZipComponent::finish_interrupted(std::string_view folder) { settle_interrupted(files::host_path(folder)); }
 
 }  // namespace platform::zip

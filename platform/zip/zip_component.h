@@ -21,8 +21,11 @@ enum class Failure {
   ReadFailed,      // a file to pack could not be read whole, or kept changing while it was read
   WriteFailed,     // the archive or an unpacked file could not be written
   HostileName,     // an entry would land outside the target folder; nothing was written
+  LinkInTarget,    // a folder an entry goes into is a link inside the target; nothing was written
+  LinkInSource,    // the folder to pack holds a link; nothing was written
   DamagedArchive,  // not a readable ZIP archive
-  DamagedEntry,    // an entry's data fails its size or CRC check, or its name names no file
+  DamagedEntry,    // an entry's data fails its size or CRC check, its name names no file, or a file
+                   // and a folder share its name
   OverlappingEntries,  // entries share their data, as in an archive made to fill the disk
   NoSpace,         // what the archive holds does not fit the free space of the target
 };
@@ -53,6 +56,12 @@ class ZipComponent {
     std::string folder;
   };
   bool unpack_together(const std::vector<Unpack>& unpacks);
+
+  // An unpack into folder that was ended half-way (killed, or the power went) is finished or
+  // rolled back, so the folder holds all old or all new files and no temporary file of ours.
+  // Unpacks do this themselves for their own folders; a backup reads the folder, so call it
+  // first. Left alone while another process unpacks there.
+  void finish_interrupted(std::string_view folder);
 
   // GBK name of the entry the last progress event was about.
   const std::string& current_entry_name() const { return current_entry_name_; }

@@ -1,28 +1,10 @@
 # mapswitch-dl killed with SIGKILL at a random moment of a download, then run again to the end:
 # every round must end with the file's right SHA-256. KILL_ROUNDS rounds (30 by default; the
 # soak script runs more). Serves the file with nginx on 127.0.0.1 on a free port.
-set -euo pipefail
-downloader=${MAPSWITCH_BUILD_DIR:?}/mapswitch-dl
-pack_server=$(cd "$(dirname "$0")/../.." && pwd)/scripts/pack-server.sh
 rounds=${KILL_ROUNDS:-30}
-work=$(mktemp -d /tmp/mapswitch-kill-XXXXXX)
-server_started=
-cleanup() {
-  [ -n "$server_started" ] && bash "$pack_server" stop "$work"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/server" "$work/out"
-head -c $((32 * 1024 * 1024 + 3)) /dev/urandom > "$work/server/pack.zip"
-expected=$(sha256sum < "$work/server/pack.zip" | cut -c1-64)
 # About 2 s a download, so that kills land while resume files are being kept.
-bash "$pack_server" start "$work" "$port" 3m
-server_started=1
+source "$(dirname "$0")/lib/pack_download.sh" $((32 * 1024 * 1024 + 3)) 3m
 
-url=http://127.0.0.1:$port/pack.zip
-target=$work/out/pack.zip
 expect_exit() {  # expect_exit CODE COMMAND...
   local want=$1 status=0; shift
   "$@" 2>"$work/log" || status=$?

@@ -23,6 +23,17 @@ The path and query choose the answer:
                                           download fails; the size probe asks from byte 1)
                             etag=E        send "ETag: E"; a request whose If-Range is another
                                           tag gets 200 with the whole body (the file changed)
+                            over=K        send K bytes 0xFF past the range's end, without a
+                                          Content-Length (the end is the closed connection)
+                            bigcl=1       with over: a Content-Length that counts those bytes
+                            gzip=1        "Content-Encoding: gzip" and the range compressed
+                            drip=K        send K body bytes, then one byte a second
+                            digest=FORM   announce a digest of the file: repr-sha256
+                                          ("Repr-Digest: sha-256=:B64:"), digest-sha256
+                                          ("Digest: SHA-256=B64"), digest-md5 ("Digest: MD5=B64")
+                                          or content-md5 ("Content-MD5: B64" of the body sent,
+                                          which is the file's only when the body is all of it)
+                            wrong_digest=1  the announced digest is of other bytes
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -30,8 +41,15 @@ The path and query choose the answer:
   /bigheaders?bytes=N     200 whose header block is at least N bytes long (X-Filler lines)
   /stall-headers          reads the request, then never answers
   /close                  reads the request, then closes without a byte
+  /raw?status=S&h=LINE..  an answer whose status line is "HTTP/1.1 S" and whose header lines are
+                          the h values as given (any text, also one that looks like a status
+                          line), then Content-Length and the body "raw"
 """
 import argparse
+import base64
+import functools
+import gzip
+import hashlib
 import os
 import socket
 import socketserver
@@ -59,6 +77,34 @@ def chunked_pattern(start, length, chunk=1 << 16):
         yield block[offset:offset + take]
         start += take
         length -= take
+
+
+@functools.lru_cache(maxsize=16)
+def pattern_digest(algorithm, start, length):
+    digest = hashlib.new(algorithm)
+    for piece in chunked_pattern(start, length):
+        digest.update(piece)
+    return digest.digest()
+
+
+def digest_headers(form, size, first, length, wrong):
+    """The header a server announcing the file's digest in this form sends."""
+    b64 = lambda raw: base64.b64encode(raw).decode("ascii")
+    if form == "content-md5":
+        raw = pattern_digest("md5", first, length)
+    elif form.endswith("sha256"):
+        raw = pattern_digest("sha256", 0, size)
+    else:
+        raw = pattern_digest("md5", 0, size)
+    if wrong:
+        raw = hashlib.new("sha256" if form.endswith("sha256") else "md5", b"other bytes").digest()
+    if form == "repr-sha256":
+        return [("Repr-Digest", "sha-256=:%s:" % b64(raw))]
+    if form == "digest-sha256":
+        return [("Digest", "SHA-256=%s" % b64(raw))]
+    if form == "digest-md5":
+        return [("Digest", "MD5=%s" % b64(raw))]
+    return [("Content-MD5", b64(raw))]
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -101,9 +147,12 @@ class Handler(socketserver.BaseRequestHandler):
         os.rename(name + ".part", name)
 
     def send(self, status, headers, body=b""):
-        lines = ["HTTP/1.1 %s" % status] + ["%s: %s" % pair for pair in headers]
         if not any(name.lower() == "content-length" for name, _ in headers):
-            lines.append("Content-Length: %d" % len(body))
+            headers = headers + [("Content-Length", str(len(body)))]
+        self.send_head(status, headers, body)
+
+    def send_head(self, status, headers, body=b""):
+        lines = ["HTTP/1.1 %s" % status] + ["%s: %s" % pair for pair in headers]
         lines.append("Connection: close")
         self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body)
 
@@ -153,6 +202,10 @@ class Handler(socketserver.BaseRequestHandler):
             time.sleep(STALL_SECONDS)
         elif path == "/close":
             pass
+        elif path == "/raw":
+            lines = ["HTTP/1.1 %s" % query.get("status", ["200 OK"])[0]] + query.get("h", [])
+            lines += ["Content-Length: 3", "Connection: close"]
+            self.request.sendall(("\r\n".join(lines) + "\r\n\r\nraw").encode("latin-1"))
         else:
             self.send("404 Not Found", [], b"no such fault")
 
@@ -184,24 +237,46 @@ class Handler(socketserver.BaseRequestHandler):
             self.send("416 Range Not Satisfiable", [("Content-Range", "bytes */%d" % size)])
             return
         length = max(0, last - first + 1)
-        answer = [("Content-Type", "application/octet-stream"), ("Content-Length", str(length))]
+        over = int(option("over", "0")) if cut_here else 0
+        gzipped = option("gzip") and cut_here
+        body = gzip.compress(pattern(first, length)) if gzipped else None
+        answer = [("Content-Type", "application/octet-stream")]
+        if body is not None:
+            answer += [("Content-Encoding", "gzip"), ("Content-Length", str(len(body)))]
+        elif not over or option("bigcl"):
+            answer.append(("Content-Length", str(length + over)))
         if option("etag"):
             answer.append(("ETag", option("etag")))
+        if option("digest"):
+            answer += digest_headers(option("digest"), size, first, length, bool(option("wrong_digest")))
         status = "200 OK"
         if ranged:
             status = "206 Partial Content"
             if not option("nocr"):
                 answer.append(("Content-Range", "bytes %d-%d/%s" % (first, last, option("total", str(size)))))
-        self.send(status, answer)
+        self.send_head(status, answer)
+        if body is not None:
+            self.request.sendall(body)
+            sent[0] += len(body)
+            return
         cut = None
-        for name in ("reset", "stall", "short"):
+        for name in ("reset", "stall", "short", "drip"):
             if option(name) is not None and cut_here:
                 cut = (name, int(option(name)))
         limit = cut[1] if cut else length
         for piece in chunked_pattern(first, min(length, limit)):
             self.request.sendall(piece)
             sent[0] += len(piece)
+        if over:
+            self.request.sendall(b"\xff" * over)  # never a byte of the file (i % 251)
+            sent[0] += over
         if not cut:
+            return
+        if cut[0] == "drip":
+            for offset in range(first + limit, first + length):
+                time.sleep(1)
+                self.request.sendall(bytes([offset % 251]))
+                sent[0] += 1
             return
         if cut[0] == "reset":
             # Closed here, before the server's own shutdown could send an orderly FIN.

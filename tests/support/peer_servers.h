@@ -55,6 +55,25 @@ class FaultServer {
   std::set<std::filesystem::path> seen_;  // Windows: the shared server's older records
 };
 
+// A listener that greets every connection like a server that speaks first ("220 ready", as FTP
+// and SMTP do) and keeps whatever a client sends it: a client that must never come here can be
+// shown to have sent nothing.
+class TrapServer {
+ public:
+  TrapServer();
+  ~TrapServer();
+  TrapServer(const TrapServer&) = delete;
+  TrapServer& operator=(const TrapServer&) = delete;
+  int port() const { return port_; }
+  int connections() const;
+  std::string received() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  int port_ = 0;
+};
+
 class NginxServer {
  public:
   // Serves root over plain HTTP and over TLS (a certificate made for 127.0.0.1, see ca_file()).

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -71,6 +75,72 @@ ChildProcess::~ChildProcess() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
+}
+
+struct TrapServer::State {
+  int listener = -1;
+  std::atomic<bool> closing{false};
+  mutable std::mutex mutex;
+  int connections = 0;
+  std::string received;
+  std::thread thread;
+};
+
+TrapServer::TrapServer() : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s.listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(s.listener, 8);
+  socklen_t length = sizeof address;
+  ::getsockname(s.listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  s.thread = std::thread([&s] {
+    while (!s.closing) {
+      pollfd waiting{s.listener, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
+      const int client = ::accept(s.listener, nullptr, nullptr);
+      if (client < 0) continue;
+      {
+        std::lock_guard lock(s.mutex);
+        ++s.connections;
+      }
+      const char greeting[] = "220 ready\r\n";
+      ::send(client, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+      // Whatever comes within a second: a client that speaks does so right after the greeting.
+      for (int quiet = 0; quiet < 20 && !s.closing;) {
+        pollfd incoming{client, POLLIN, 0};
+        if (::poll(&incoming, 1, 50) <= 0) {
+          ++quiet;
+          continue;
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        std::lock_guard lock(s.mutex);
+        s.received.append(buffer, static_cast<std::size_t>(got));
+      }
+      ::close(client);
+    }
+  });
+}
+
+TrapServer::~TrapServer() {
+  state_->closing = true;
+  state_->thread.join();
+  ::close(state_->listener);
+}
+
+int TrapServer::connections() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->connections;
+}
+
+std::string TrapServer::received() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->received;
 }
 
 FaultServer::FaultServer() {
