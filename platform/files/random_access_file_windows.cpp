@@ -59,6 +59,16 @@ bool set_file_size(std::string_view path, std::int64_t size) {
   return ::_close(descriptor) == 0 && sized;
 }
 
+std::int64_t regular_file_size(std::string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const std::wstring wide = path_of_utf8(host_path(path)).wstring();
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 // FlushFileBuffers needs a handle that may write.
 bool sync_file_data(std::string_view path) {
   const int descriptor = open_descriptor(path, _O_RDWR);

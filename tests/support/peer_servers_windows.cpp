@@ -135,3 +135,14 @@ TinyProxy::TinyProxy() {
 std::string TinyProxy::log() const { return read_host_file(peer("proxy_log")).substr(log_start_); }
 
 }  // namespace test_support
+
+namespace test_support {
+
+// Not on Windows yet: the test that needs it is left out there (tests/windows/CMakeLists.txt).
+struct TrapServer::State {};
+TrapServer::TrapServer() { throw std::runtime_error("no trap server on Windows yet"); }
+TrapServer::~TrapServer() = default;
+int TrapServer::connections() const { return 0; }
+std::string TrapServer::received() const { return ""; }
+
+}  // namespace test_support
