@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the whole test suite: unit tests, peer
-# checks and the real window under Xvfb. Screenshots land in build/artifacts/.
+# checks and the real window under Xvfb, then the Windows pass under Wine (build-win64/).
+# Screenshots land in build/artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -9,5 +10,5 @@ mkdir -p "$root/build/artifacts"
 cd "$root/build"
 bash "$root/scripts/with-display.sh" ctest --output-on-failure -j"$(nproc)" --timeout 300
 bash "$root/scripts/sanitizers.sh"
-# The Windows pass (scripts/test-windows.sh) joins here again once the platform functions that came
-# with the run lock, the folder handles and the streamed digests have their Windows twins.
+# Windows: the executables cross-built with mingw-w64 and the tests that need no window under Wine.
+bash "$root/scripts/test-windows.sh"
