@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/clock.h"
+#include "engine/end_game.h"
 #include "engine/finished_file_check.h"
 #include "engine/notify.h"
 #include "engine/progress.h"
@@ -131,13 +132,6 @@ void discard_run(std::uint8_t id, std::string_view text) {
   ReleaseTask(id);
 }
 
-bool every_segment_complete(const TaskRuntime& runtime) {
-  for (const SegmentRecord& segment : runtime.Segments) {
-    if (segment.Done != segment.End - segment.Start + 1) return false;
-  }
-  return true;
-}
-
 std::string kept_digest(TaskRuntime& runtime) {
   std::lock_guard lock(runtime.ValidatorMutex);
   return runtime.Digest;
@@ -154,7 +148,7 @@ void finish_task(std::uint8_t id) {
     return;
   }
   // A segment left short without an error is no complete file; its progress is kept for a resume.
-  if (!is_pause_state(state) && state != kStateError && !every_segment_complete(runtime)) {
+  if (!is_pause_state(state) && state != kStateError && !all_ranges_complete(runtime)) {
     runtime.State = state = kStateError;
   }
   if (is_pause_state(state) || state == kStateError) {
@@ -210,10 +204,9 @@ void run_segment(WorkerContext& worker) {
   const std::uint8_t id = worker.id();
   TaskRuntime& runtime = worker.runtime();
   const std::int32_t number = worker.number();
-  const SegmentRecord& segment = worker.segment();
-  // A segment that a resume finds complete has no byte left to ask for (such a range is not
-  // satisfiable), so it costs no request.
-  if (segment.Done < segment.End - segment.Start + 1 && !request_segment(worker)) return;
+  // A segment that a resume finds complete (up to the pieces taken from it) has no byte left to
+  // ask for, so it costs no request.
+  if (bytes_left(runtime, worker.segment()) > 0 && !request_segment(worker)) return;
   std::int32_t no_start = 0;
   runtime.StartTime.compare_exchange_strong(no_start, UnixNow());
   if (number == 1) {
