@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
   spec.DownUrl = *page;
   spec.LocatName = *target;
   spec.Size = options->block_size;
+  // Without a window there is no UI thread to yield to: the wait before each read would only
+  // cap each connection's rate.
+  spec.ReadWaitMs = 0;
   spec.InitThreadCount = static_cast<std::uint8_t>(options->threads);
   spec.ExtraHeaders = *headers;
 

@@ -30,6 +30,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
       options.quiet = true;
       continue;
     }
+    if (argument == "-r") {
+      options.report_requests = true;
+      continue;
+    }
     if (argument == "-n" || argument == "-b" || argument == "-e" || argument == "-H") {
       if (i + 1 == arguments.size()) {
         error = argument + " needs a value";

@@ -127,6 +127,10 @@ TaskOutcome DownloadEngine::WaitTask(std::uint8_t id, int max_ms) {
     const LastNotification last = last_notification(id);
     outcome.code = last.code;
     outcome.text = last.text;
+    if (task_exists(id)) {
+      outcome.requests = runtime_of(id).Requests;
+      outcome.taken_over = runtime_of(id).TakeOvers;
+    }
     return outcome;
   });
 }

@@ -77,7 +77,7 @@ RangeEnd transfer_range(WorkerContext& worker, SegmentRecord& range, bool own_se
   };
   for (;;) {
     std::fill(buffer.begin(), buffer.end(), '\0');
-    PumpWait(1);
+    if (spec.ReadWaitMs > 0) PumpWait(spec.ReadWaitMs);
     // Never more than the range still needs: what a server sends past it is not read, and a
     // helper never takes over bytes that are on their way here.
     const std::int32_t wanted = reserve_read(runtime, range, spec.Size);

@@ -29,6 +29,9 @@ struct DownloadTaskSpec {
   std::int32_t Size = 0;  // receive block size in bytes
   std::uint8_t InitThreadCount = 0;
   std::string ExtraHeaders;  // further request-header lines, sent verbatim
+  // The wait before each block's read, in ms. The window keeps 1 (its workers yield to the
+  // UI thread); a client without a window may set 0, as the wait then only costs throughput.
+  std::int32_t ReadWaitMs = 1;
 };
 
 // One worker's byte range. Done is written by its worker while the timer and the savers read it.
