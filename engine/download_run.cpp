@@ -125,6 +125,7 @@ bool put_finished_file_in_place(std::uint8_t id) {
 
 // Ends a run whose bytes are worthless: nothing is kept, so the next start begins afresh.
 void discard_run(std::uint8_t id, std::string_view text) {
+  close_autosave(runtime_of(id));  // no save may bring the resume file back
   const std::string locat_name = locat_name_of(id);
   platform::files::delete_file(config_name_of(locat_name));
   platform::files::delete_file(locat_name);
