@@ -152,9 +152,7 @@ int main(int argc, char** argv) {
   spec.DownUrl = *page;
   spec.LocatName = *target;
   spec.Size = options->block_size;
-  // Without a window there is no UI thread to yield to: the wait before each read would only
-  // cap each connection's rate.
-  spec.ReadWaitMs = 0;
+  spec.ReadWaitMs = options->read_wait_ms;
   spec.InitThreadCount = static_cast<std::uint8_t>(options->threads);
   spec.ExtraHeaders = *headers;
 
