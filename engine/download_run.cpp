@@ -93,16 +93,16 @@ void space_out_start(const TaskRuntime& runtime) {
 
 // Workers 2..n, each counted in ActiveThreads before it exists. A worker that cannot be started
 // leaves its segment undone, so the run ends as an error and can be resumed.
-void start_further_workers(WorkerContext& worker) {
-  TaskRuntime& runtime = worker.runtime();
+void start_further_workers(std::uint8_t id) {
+  TaskRuntime& runtime = runtime_of(id);
   const int count = static_cast<int>(runtime.Segments.size());
   for (int number = 2; number <= count; ++number) {
-    if (runtime.StopRequested || !task_exists(worker.id())) return;
+    if (runtime.StopRequested || !task_exists(id)) return;
     ++runtime.ActiveThreads;
-    if (!launch_worker(worker.id(), number)) {
+    if (!launch_worker(id, number)) {
       --runtime.ActiveThreads;
       runtime.State = kStateError;
-      NotifyState(worker.id(), kNotifyError, texts::kNoThread);
+      NotifyState(id, kNotifyError, texts::kNoThread);
       return;
     }
     space_out_start(runtime);
@@ -199,6 +199,25 @@ void finish_task(std::uint8_t id) {
 
 bool request_segment(WorkerContext& worker);
 
+// Workers 2..n are started 200 ms apart by a thread of their own, so worker 1 receives meanwhile
+// instead of waiting for the last start. The starter counts in ActiveThreads until it is done,
+// so no worker that leaves before it takes itself for the last; should its own leaving make
+// the count 0, it finishes the task.
+void start_others_beside(WorkerContext& worker) {
+  const std::uint8_t id = worker.id();
+  TaskRuntime& runtime = worker.runtime();
+  if (runtime.Segments.size() < 2) return;
+  ++runtime.ActiveThreads;
+  const bool started = launch_task_thread(id, [id, &runtime] {
+    start_further_workers(id);
+    if (runtime.ActiveThreads.fetch_sub(1) == 1) finish_task(id);
+  });
+  if (!started) {
+    --runtime.ActiveThreads;
+    start_further_workers(id);
+  }
+}
+
 // A worker's part once its task is prepared and planned: request, start of the others (worker
 // 1), transfer. The worker has left when this returns.
 void run_segment(WorkerContext& worker) {
@@ -214,7 +233,7 @@ void run_segment(WorkerContext& worker) {
     NotifyState(id, kNotifyInfo, numbered(texts::kStarted, id));
     // A pause that came first stands: the further workers are then not started, and the saved
     // resume file keeps their progress as it was.
-    if (mark_downloading(runtime)) start_further_workers(worker);
+    if (mark_downloading(runtime)) start_others_beside(worker);
   }
   transfer_segment(worker);
 }
