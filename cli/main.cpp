@@ -106,7 +106,10 @@ int run(const cli::Options& options, const engine::DownloadTaskSpec& spec) {
     }
   }
   engine.Shutdown(nullptr);
-
+  if (!options.quiet || options.report_requests) {
+    say(std::to_string(outcome.requests) + " ranged requests, " + std::to_string(outcome.taken_over) +
+        " of them taking over a range");
+  }
   if (outcome.code == engine::kNotifyComplete) return completed(options);
   if (outcome.code == engine::kNotifyPaused) {
     if (engine.HasResumeFile(spec.LocatName)) {

@@ -1,6 +1,7 @@
 #include "engine/end_game.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace engine {
@@ -14,6 +15,18 @@ std::int32_t left_of(const SegmentRecord& range) { return range.Limit - position
 // Bytes of range beyond its read in flight: what a helper could take.
 std::int32_t takeable(const SegmentRecord& range) {
   return range.Limit - std::max(range.Reserved, position_of(range));
+}
+
+std::int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// What the range's worker has moved per second since it took the range.
+double owner_rate(const SegmentRecord& range, std::int64_t now) {
+  const double seconds = static_cast<double>(now - range.OwnedSinceUs) / 1e6;
+  return seconds > 0 ? (range.Done - range.DoneWhenOwned) / seconds : 0;
 }
 
 template <typename Visit>
@@ -67,6 +80,8 @@ void set_owned(TaskRuntime& runtime, SegmentRecord& range, bool owned) {
   std::lock_guard lock(runtime.EndGameMutex);
   range.Owned = owned;
   range.Reserved = position_of(range);
+  range.OwnedSinceUs = now_us();
+  range.DoneWhenOwned = range.Done;
 }
 
 std::int64_t end_game_threshold(std::int32_t block_size, double round_trip_s, double bytes_per_s) {
@@ -75,7 +90,7 @@ std::int64_t end_game_threshold(std::int32_t block_size, double round_trip_s, do
                                 static_cast<std::int64_t>(in_two_round_trips));
 }
 
-SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, std::int64_t threshold,
+SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, double round_trip_s,
                          bool& later) {
   std::lock_guard lock(runtime.EndGameMutex);
   later = false;
@@ -86,6 +101,8 @@ SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, std::int
     if (!piece.Owned && left_of(piece) > 0) {
       piece.Owned = true;
       piece.Reserved = position_of(piece);
+      piece.OwnedSinceUs = now_us();
+      piece.DoneWhenOwned = piece.Done;
       return &piece;
     }
   }
@@ -93,7 +110,11 @@ SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, std::int
   for_each_range(runtime, [&largest](SegmentRecord& range) {
     if (range.Owned && (!largest || takeable(range) > takeable(*largest))) largest = &range;
   });
-  if (!largest || takeable(*largest) <= threshold) return nullptr;
+  if (!largest) return nullptr;
+  const std::int64_t now = now_us();
+  if (takeable(*largest) <= end_game_threshold(block_size, round_trip_s, owner_rate(*largest, now))) {
+    return nullptr;
+  }
   // The back half, from a block boundary of the segment (a range's Start is one), so both
   // sides keep whole blocks and the resume file's counts stay what reads can make.
   const std::int64_t block = std::max(block_size, 1);
@@ -107,6 +128,7 @@ SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, std::int
   piece.Limit = largest->Limit;
   piece.Reserved = piece.Start;
   piece.Owned = true;
+  piece.OwnedSinceUs = now;
   largest->Limit = static_cast<std::int32_t>(split);
   ++runtime.TakeOvers;
   return &piece;

@@ -35,17 +35,19 @@ bool cut_short(TaskRuntime& runtime, const SegmentRecord& range);
 // Marks range as transferred by a worker now (or no longer): only such ranges are split.
 void set_owned(TaskRuntime& runtime, SegmentRecord& range, bool owned);
 
-// Bytes that make a split worth a request: two blocks, and what one connection moves in two
-// round trips (the new request's first byte comes a round trip later, and its connection starts
-// slowly). round_trip_s and bytes_per_s are what the helper measured on its own request.
+// Bytes that make a split worth a request: two blocks, and what the range's own connection moves
+// in two round trips (the new request's first byte comes a round trip later, and its
+// connection starts slowly). round_trip_s is what the helper measured on its own request,
+// bytes_per_s the range's rate since its worker took it.
 std::int64_t end_game_threshold(std::int32_t block_size, double round_trip_s, double bytes_per_s);
 
 // A range for a worker with nothing left of its own, owned by the caller from then on: a piece
 // nobody transfers (a resume's), else the back half of the largest range in transfer that has
-// more than threshold bytes left beyond its read in flight. nullptr when there is none; then
+// more left beyond its read in flight than its threshold (end_game_threshold with the helper's
+// round_trip_s). nullptr when there is none; then
 // later is set when a planned segment still waits for its worker to start (its bytes may be
 // worth taking once they are in transfer).
-SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, std::int64_t threshold,
+SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, double round_trip_s,
                          bool& later);
 
 // Whether every byte of the file is counted by some range.

@@ -1,7 +1,6 @@
 #include "engine/segment_transfer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -57,8 +56,6 @@ RangeEnd transfer_range(WorkerContext& worker, SegmentRecord& range, bool own_se
                 thread_text(worker.number(), texts::kFileOpenFailed) + spec.LocatName);
     return RangeEnd::Left;
   }
-  const auto began = std::chrono::steady_clock::now();
-  const std::int32_t done_before = range.Done;
   std::vector<char> buffer(static_cast<std::size_t>(std::max(spec.Size, 1)));
   // Up to its limit. A range a helper took over the back of ends there, with the rest of its
   // answer unread; one that reached its End must have nothing more to come.
@@ -69,9 +66,6 @@ RangeEnd transfer_range(WorkerContext& worker, SegmentRecord& range, bool own_se
                   thread_text(worker.number(), texts::kAnswerTooLong) + spec.LocatName);
       return RangeEnd::Left;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    if (seconds > 0) worker.bytes_per_s = (range.Done - done_before) / seconds;
     if (own_segment) report_segment_done(worker);
     return RangeEnd::Complete;
   };
@@ -132,9 +126,7 @@ void help_others(WorkerContext& worker) {
   const std::int32_t block_size = spec_of(worker.id()).Size;
   while (still_downloading(worker)) {
     bool later = false;
-    SegmentRecord* range =
-        take_over(runtime, block_size,
-                  end_game_threshold(block_size, worker.round_trip_s, worker.bytes_per_s), later);
+    SegmentRecord* range = take_over(runtime, block_size, worker.round_trip_s, later);
     if (range == nullptr && later) {
       // Workers are started apart; one not yet in transfer may soon have bytes worth taking.
       PumpWait(kEndGamePollMs);

@@ -12,7 +12,9 @@ SegmentRecord::SegmentRecord(const SegmentRecord& other)
       Written(other.Written.load()),
       Limit(other.Limit),
       Reserved(other.Reserved),
-      Owned(other.Owned) {}
+      Owned(other.Owned),
+      OwnedSinceUs(other.OwnedSinceUs),
+      DoneWhenOwned(other.DoneWhenOwned) {}
 
 SegmentRecord& SegmentRecord::operator=(const SegmentRecord& other) {
   Start = other.Start.load();
@@ -22,6 +24,8 @@ SegmentRecord& SegmentRecord::operator=(const SegmentRecord& other) {
   Limit = other.Limit;
   Reserved = other.Reserved;
   Owned = other.Owned;
+  OwnedSinceUs = other.OwnedSinceUs;
+  DoneWhenOwned = other.DoneWhenOwned;
   return *this;
 }
 

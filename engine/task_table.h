@@ -48,6 +48,9 @@ struct SegmentRecord {
   std::int32_t Limit = 0;
   std::int32_t Reserved = 0;
   bool Owned = false;
+  // When its worker took the range, and Done then: the rate the end game weighs a split with.
+  std::int64_t OwnedSinceUs = 0;
+  std::int32_t DoneWhenOwned = 0;
 
   SegmentRecord() = default;
   SegmentRecord(const SegmentRecord& other);

@@ -38,10 +38,8 @@ class WorkerContext {
   bool has_left() const { return left_; }
 
   std::unique_ptr<platform::inet::Request> request;  // this worker's own connection
-  // What the worker measured of its link: the time its last request took to be answered, and
-  // the rate of its own transfer so far (the end game weighs a split with them).
+  // The time the worker's last request took to be answered (the end game weighs a split with it).
   double round_trip_s = 0;
-  double bytes_per_s = 0;
 
  private:
   std::uint8_t id_;

@@ -148,8 +148,8 @@ for p in profiles:
         print(f"{p:<26} {t:<16} {wall:7.2f} {cpu:6.2f} {rss / 1024:7.1f} MB {requests:>8}  {len(good)}/{len(rs)} sha256 ok")
     design, end_game, ideal, single = bounds[p]
     ours = [float(r[3]) for r in rows if r[0] == p and r[1] == "mapswitch-dl" and r[7] == "ok"]
-    close = f", mapswitch-dl takes {statistics.median(ours) / end_game:.2f}x of it" if ours else ""
+    close = f", mapswitch-dl takes {statistics.median(ours) / end_game:.2f}x of the end-game bound" if ours else ""
     print(f"{'':<26} bound {end_game:.2f} s with the end game (fixed segments {design:.2f} s, 5 connections"
-          f" without stagger {ideal:.2f} s, one worker {single:.2f} s){close.replace('it', 'the end-game bound')}")
+          f" without stagger {ideal:.2f} s, one worker {single:.2f} s){close}")
 PY
 rm -f "$work/bounds.tsv.$$"
