@@ -106,7 +106,10 @@ int run(const cli::Options& options, const engine::DownloadTaskSpec& spec) {
     }
   }
   engine.Shutdown(nullptr);
-
+  if (!options.quiet || options.report_requests) {
+    say(std::to_string(outcome.requests) + " ranged requests, " + std::to_string(outcome.taken_over) +
+        " of them taking over a range");
+  }
   if (outcome.code == engine::kNotifyComplete) return completed(options);
   if (outcome.code == engine::kNotifyPaused) {
     if (engine.HasResumeFile(spec.LocatName)) {
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
   spec.DownUrl = *page;
   spec.LocatName = *target;
   spec.Size = options->block_size;
+  spec.ReadWaitMs = options->read_wait_ms;
   spec.InitThreadCount = static_cast<std::uint8_t>(options->threads);
   spec.ExtraHeaders = *headers;
 

@@ -30,7 +30,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
       options.quiet = true;
       continue;
     }
-    if (argument == "-n" || argument == "-b" || argument == "-e" || argument == "-H") {
+    if (argument == "-r") {
+      options.report_requests = true;
+      continue;
+    }
+    if (argument == "-n" || argument == "-b" || argument == "-w" || argument == "-e" || argument == "-H") {
       if (i + 1 == arguments.size()) {
         error = argument + " needs a value";
         return std::nullopt;
@@ -45,6 +49,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
           !read_number(value, engine::kSmallestBlock, engine::kLargestBlock, options.block_size)) {
         error = "-b takes a number of bytes from " + std::to_string(engine::kSmallestBlock) + " to " +
                 std::to_string(engine::kLargestBlock);
+        return std::nullopt;
+      }
+      if (argument == "-w" && !read_number(value, 0, engine::kLongestReadWaitMs, options.read_wait_ms)) {
+        error = "-w takes a number of ms from 0 to " + std::to_string(engine::kLongestReadWaitMs);
         return std::nullopt;
       }
       if (argument == "-e") options.page = value;

@@ -1,6 +1,7 @@
 #include "engine/clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <mutex>
 
@@ -54,10 +55,27 @@ namespace {
 // The event loop knows timers by owner and number; the tick has no window, so no owner.
 constexpr platform::ui::WindowHandle kNoWindow = nullptr;
 constexpr int kEngineTickId = 0x4E54;
+std::atomic<std::int64_t> longest_tick_us{0};
 }  // namespace
 
 void start_engine_tick(int interval_ms, std::function<void()> routine) {
-  platform::ui::set_timer(kNoWindow, kEngineTickId, interval_ms, std::move(routine));
+  platform::ui::set_timer(kNoWindow, kEngineTickId, interval_ms,
+                          [routine = std::move(routine)] {
+                            const auto began = std::chrono::steady_clock::now();
+                            routine();
+                            const std::int64_t took =
+                                std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - began)
+                                    .count();
+                            std::int64_t longest = longest_tick_us;
+                            while (took > longest &&
+                                   !longest_tick_us.compare_exchange_weak(longest, took)) {
+                            }
+                          });
+}
+
+std::int64_t longest_engine_tick_us(bool reset) {
+  return reset ? longest_tick_us.exchange(0) : longest_tick_us.load();
 }
 
 bool stop_engine_tick() { return platform::ui::kill_timer(kNoWindow, kEngineTickId); }

@@ -38,4 +38,8 @@ void set_local_clock(LocalClock clock);
 void start_engine_tick(int interval_ms, std::function<void()> routine);
 bool stop_engine_tick();
 
+// The longest time one tick took so far, in microseconds (the UI thread is blocked that long);
+// reset starts the record afresh. For the benchmark of the window's responsiveness.
+std::int64_t longest_engine_tick_us(bool reset = false);
+
 }  // namespace engine

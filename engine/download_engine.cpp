@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "engine/autosave_queue.h"
 #include "engine/notify.h"
 #include "engine/task_files.h"
 #include "engine/operation_guard.h"
@@ -22,6 +23,7 @@ namespace {
 void abandon_all_tasks() {
   for (int id = 1; id <= task_count(); ++id) request_stop(id);
   for (int id = 1; id <= task_count(); ++id) join_task_threads(id, WaitStyle::Plain);
+  drain_autosaves();  // a save in progress still reads its record
   clear_task_table();
 }
 
@@ -127,6 +129,10 @@ TaskOutcome DownloadEngine::WaitTask(std::uint8_t id, int max_ms) {
     const LastNotification last = last_notification(id);
     outcome.code = last.code;
     outcome.text = last.text;
+    if (task_exists(id)) {
+      outcome.requests = runtime_of(id).Requests;
+      outcome.taken_over = runtime_of(id).TakeOvers;
+    }
     return outcome;
   });
 }

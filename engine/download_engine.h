@@ -21,6 +21,10 @@ struct TaskOutcome {
   bool ended = false;      // false: the run still went on when the wait gave up (or was refused)
   std::int32_t code = 0;   // the task's last notification: kNotifyComplete, kNotifyPaused, ...
   std::string text;        // and its text (GBK)
+  // The ranged requests of the task's last run, and how many of them took over a range in the
+  // end game.
+  std::int32_t requests = 0;
+  std::int32_t taken_over = 0;
 };
 
 class DownloadEngine {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/clock.h"
+#include "engine/end_game.h"
 #include "engine/finished_file_check.h"
 #include "engine/notify.h"
 #include "engine/progress.h"
@@ -92,16 +93,16 @@ void space_out_start(const TaskRuntime& runtime) {
 
 // Workers 2..n, each counted in ActiveThreads before it exists. A worker that cannot be started
 // leaves its segment undone, so the run ends as an error and can be resumed.
-void start_further_workers(WorkerContext& worker) {
-  TaskRuntime& runtime = worker.runtime();
+void start_further_workers(std::uint8_t id) {
+  TaskRuntime& runtime = runtime_of(id);
   const int count = static_cast<int>(runtime.Segments.size());
   for (int number = 2; number <= count; ++number) {
-    if (runtime.StopRequested || !task_exists(worker.id())) return;
+    if (runtime.StopRequested || !task_exists(id)) return;
     ++runtime.ActiveThreads;
-    if (!launch_worker(worker.id(), number)) {
+    if (!launch_worker(id, number)) {
       --runtime.ActiveThreads;
       runtime.State = kStateError;
-      NotifyState(worker.id(), kNotifyError, texts::kNoThread);
+      NotifyState(id, kNotifyError, texts::kNoThread);
       return;
     }
     space_out_start(runtime);
@@ -124,18 +125,12 @@ bool put_finished_file_in_place(std::uint8_t id) {
 
 // Ends a run whose bytes are worthless: nothing is kept, so the next start begins afresh.
 void discard_run(std::uint8_t id, std::string_view text) {
+  close_autosave(runtime_of(id));  // no save may bring the resume file back
   const std::string locat_name = locat_name_of(id);
   platform::files::delete_file(config_name_of(locat_name));
   platform::files::delete_file(locat_name);
   NotifyState(id, kNotifyError, text);
   ReleaseTask(id);
-}
-
-bool every_segment_complete(const TaskRuntime& runtime) {
-  for (const SegmentRecord& segment : runtime.Segments) {
-    if (segment.Done != segment.End - segment.Start + 1) return false;
-  }
-  return true;
 }
 
 std::string kept_digest(TaskRuntime& runtime) {
@@ -154,7 +149,7 @@ void finish_task(std::uint8_t id) {
     return;
   }
   // A segment left short without an error is no complete file; its progress is kept for a resume.
-  if (!is_pause_state(state) && state != kStateError && !every_segment_complete(runtime)) {
+  if (!is_pause_state(state) && state != kStateError && !all_ranges_complete(runtime)) {
     runtime.State = state = kStateError;
   }
   if (is_pause_state(state) || state == kStateError) {
@@ -204,23 +199,41 @@ void finish_task(std::uint8_t id) {
 
 bool request_segment(WorkerContext& worker);
 
+// Workers 2..n are started 200 ms apart by a thread of their own, so worker 1 receives meanwhile
+// instead of waiting for the last start. The starter counts in ActiveThreads until it is done,
+// so no worker that leaves before it takes itself for the last; should its own leaving make
+// the count 0, it finishes the task.
+void start_others_beside(WorkerContext& worker) {
+  const std::uint8_t id = worker.id();
+  TaskRuntime& runtime = worker.runtime();
+  if (runtime.Segments.size() < 2) return;
+  ++runtime.ActiveThreads;
+  const bool started = launch_task_thread(id, [id, &runtime] {
+    start_further_workers(id);
+    if (runtime.ActiveThreads.fetch_sub(1) == 1) finish_task(id);
+  });
+  if (!started) {
+    --runtime.ActiveThreads;
+    start_further_workers(id);
+  }
+}
+
 // A worker's part once its task is prepared and planned: request, start of the others (worker
 // 1), transfer. The worker has left when this returns.
 void run_segment(WorkerContext& worker) {
   const std::uint8_t id = worker.id();
   TaskRuntime& runtime = worker.runtime();
   const std::int32_t number = worker.number();
-  const SegmentRecord& segment = worker.segment();
-  // A segment that a resume finds complete has no byte left to ask for (such a range is not
-  // satisfiable), so it costs no request.
-  if (segment.Done < segment.End - segment.Start + 1 && !request_segment(worker)) return;
+  // A segment that a resume finds complete (up to the pieces taken from it) has no byte left to
+  // ask for, so it costs no request.
+  if (bytes_left(runtime, worker.segment()) > 0 && !request_segment(worker)) return;
   std::int32_t no_start = 0;
   runtime.StartTime.compare_exchange_strong(no_start, UnixNow());
   if (number == 1) {
     NotifyState(id, kNotifyInfo, numbered(texts::kStarted, id));
     // A pause that came first stands: the further workers are then not started, and the saved
     // resume file keeps their progress as it was.
-    if (mark_downloading(runtime)) start_further_workers(worker);
+    if (mark_downloading(runtime)) start_others_beside(worker);
   }
   transfer_segment(worker);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/autosave_queue.h"
 #include "engine/clock.h"
 #include "engine/notify.h"
 #include "engine/task_config.h"
@@ -70,7 +71,7 @@ void NotifyProgress(int id) {
   const std::int32_t received = runtime.AlreadySize;
   const float percent =
       file_size == 0 ? 0.0f : static_cast<float>(round_to_cents(static_cast<double>(received) / file_size * 100));
-  if (autosave_due(percent)) autosave_progress(id);
+  if (autosave_due(percent)) queue_autosave(id);
   const float speed = static_cast<float>(average_speed(received, runtime.StartTime));
   if (const ProgressCallback callback = current_progress_callback()) {
     callback(id, file_size, received, speed, percent, total);

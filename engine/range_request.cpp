@@ -1,5 +1,6 @@
 #include "engine/range_request.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "engine/announced_digest.h"
@@ -131,12 +132,20 @@ bool OpenRangeConnection(WorkerContext& worker) {
 }
 
 bool SendRangeRequest(WorkerContext& worker, std::int32_t start) {
+  return send_range_request(worker, start, worker.segment().End);
+}
+
+bool send_range_request(WorkerContext& worker, std::int32_t start, std::int32_t end) {
   TaskRuntime& runtime = worker.runtime();
-  const std::int32_t end = worker.segment().End;
+  ++runtime.Requests;
   const std::string validator = known_validator(runtime);
   const std::string block =
       range_header_block(spec_of(worker.id()).ExtraHeaders, validator, start, end);
-  if (worker.request->send(block) != platform::inet::Status::Ok) {
+  const auto sent_at = std::chrono::steady_clock::now();
+  const platform::inet::Status sent = worker.request->send(block);
+  worker.round_trip_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - sent_at).count();
+  if (sent != platform::inet::Status::Ok) {
     if (!worker.stop_requested()) fail(worker, thread_text(texts::kThread, worker.number(), texts::kSendFailed));
     return false;
   }

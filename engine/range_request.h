@@ -33,6 +33,8 @@ std::string if_range_validator(std::string_view etag, std::string_view last_modi
 // Sends the request for this worker's bytes from start to its segment's End. False, with State
 // 98 and the reason reported, when the send fails or the answer is not exactly that range.
 bool SendRangeRequest(WorkerContext& worker, std::int32_t start);
+// The same for the bytes from start to end (a range taken over in the end game).
+bool send_range_request(WorkerContext& worker, std::int32_t start, std::int32_t end);
 
 enum class RangeAnswer { Accepted, Refused, RemoteChanged };
 // Accepted only for 206 with "Content-Range: bytes start-end/file_size", no content coding but

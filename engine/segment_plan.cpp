@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/end_game.h"
 #include "engine/notify.h"
 #include "engine/run_texts.h"
 #include "engine/task_table.h"
@@ -51,6 +52,9 @@ void PlanSegments(int id) {
     runtime.Segments[i].Start = plan[i].start;
     runtime.Segments[i].End = plan[i].end;
   }
+  plan_limits(runtime);
+  runtime.Requests = 0;
+  runtime.TakeOvers = 0;
 }
 
 }  // namespace engine

@@ -4,8 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "engine/end_game.h"
 #include "engine/notify.h"
 #include "engine/pump_wait.h"
+#include "engine/range_request.h"
 #include "engine/run_texts.h"
 #include "engine/written_checksum.h"
 #include "platform/files/random_access_file.h"
@@ -38,6 +40,108 @@ bool answer_goes_on(WorkerContext& worker) {
   return read.count > 0;
 }
 
+// How a range's transfer ended.
+enum class RangeEnd { Complete, Left };
+
+// Copies the answer into range until it reaches its limit (which a helper may move closer
+// meanwhile), the task pauses or stops, or the transfer fails (State 98).
+RangeEnd transfer_range(WorkerContext& worker, SegmentRecord& range, bool own_segment) {
+  TaskRuntime& runtime = worker.runtime();
+  const DownloadTaskSpec spec = spec_of(worker.id());
+  const std::int32_t tail = tail_length(worker.segment().End - worker.segment().Start + 1, spec.Size);
+  platform::files::RandomAccessFile file(spec.LocatName);
+  if (!file.is_open()) {
+    runtime.State = kStateError;
+    NotifyState(worker.id(), kNotifyError,
+                thread_text(worker.number(), texts::kFileOpenFailed) + spec.LocatName);
+    return RangeEnd::Left;
+  }
+  std::vector<char> buffer(static_cast<std::size_t>(std::max(spec.Size, 1)));
+  // Up to its limit. A range a helper took over the back of ends there, with the rest of its
+  // answer unread; one that reached its End must have nothing more to come.
+  auto reached_limit = [&]() {
+    if (!cut_short(runtime, range) && answer_goes_on(worker)) {
+      runtime.State = kStateError;
+      NotifyState(worker.id(), kNotifyError,
+                  thread_text(worker.number(), texts::kAnswerTooLong) + spec.LocatName);
+      return RangeEnd::Left;
+    }
+    if (own_segment) report_segment_done(worker);
+    return RangeEnd::Complete;
+  };
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    if (spec.ReadWaitMs > 0) PumpWait(spec.ReadWaitMs);
+    // Never more than the range still needs: what a server sends past it is not read, and a
+    // helper never takes over bytes that are on their way here.
+    const std::int32_t wanted = reserve_read(runtime, range, spec.Size);
+    if (wanted == 0) return reached_limit();
+    const platform::inet::ReadResult read =
+        worker.request->read(buffer.data(), static_cast<std::size_t>(wanted), pause_asked(runtime));
+    if (worker.stop_requested()) return RangeEnd::Left;  // the stopping side finishes the task
+    // A pause does not wait for a block that fills slowly. The part of it that arrived is
+    // neither written nor counted: Done stays a whole number of blocks, the resume asks for
+    // that block again, and the resume file never counts a byte that is not in the file.
+    if (read.status == platform::inet::Status::Interrupted) return RangeEnd::Left;
+    // A failed read counts as none: what it brought is not trusted.
+    const std::int64_t count = read.status == platform::inet::Status::Ok ? read.count : 0;
+    if (count != wanted && !read_accepted(count, spec.Size, tail)) {
+      runtime.State = kStateError;
+      return RangeEnd::Left;
+    }
+    if (count > 0) {
+      // Counted only once it is in the file: the resume file must never claim missing bytes.
+      if (!file.write_at(std::int64_t{range.Start} + range.Done,
+                         {buffer.data(), static_cast<std::size_t>(count)})) {
+        runtime.State = kStateError;
+        NotifyState(worker.id(), kNotifyError,
+                    thread_text(worker.number(), texts::kFileWriteFailed) + spec.LocatName);
+        return RangeEnd::Left;
+      }
+      runtime.AlreadySize += static_cast<std::int32_t>(count);
+      range.Done += static_cast<std::int32_t>(count);
+      extend_written_checksum(range, {buffer.data(), static_cast<std::size_t>(count)});
+    }
+    if (is_pause_state(runtime.State)) return RangeEnd::Left;
+    if (bytes_left(runtime, range) == 0) return reached_limit();
+    if (count == 0) {
+      NotifyState(worker.id(), kNotifyThreadInfo,
+                  thread_text(worker.number(), texts::kRetryHint) + FileTitleOf(spec.LocatName));
+      runtime.State = kStateError;
+      return RangeEnd::Left;
+    }
+  }
+}
+
+constexpr int kEndGamePollMs = 20;
+
+bool still_downloading(const WorkerContext& worker) {
+  return worker.runtime().State == kStateDownloading && !worker.stop_requested();
+}
+
+// The end game: while the task runs, this worker takes over ranges that are worth a request of
+// their own, each on a fresh connection (every answer closes its connection).
+void help_others(WorkerContext& worker) {
+  TaskRuntime& runtime = worker.runtime();
+  const std::int32_t block_size = spec_of(worker.id()).Size;
+  while (still_downloading(worker)) {
+    bool later = false;
+    SegmentRecord* range = take_over(runtime, block_size, worker.round_trip_s, later);
+    if (range == nullptr && later) {
+      // Workers are started apart; one not yet in transfer may soon have bytes worth taking.
+      PumpWait(kEndGamePollMs);
+      continue;
+    }
+    if (range == nullptr) return;
+    CloseRangeConnection(worker);
+    const bool requested = OpenRangeConnection(worker) &&
+                           send_range_request(worker, range->Start + range->Done, range->End);
+    const bool complete = requested && transfer_range(worker, *range, false) == RangeEnd::Complete;
+    set_owned(runtime, *range, false);
+    if (!complete) return;
+  }
+}
+
 }  // namespace
 
 std::string FileTitleOf(std::string_view path) {
@@ -56,74 +160,16 @@ std::int32_t tail_length(std::int32_t segment_length, std::int32_t block_size) {
 void transfer_segment(WorkerContext& worker) {
   TaskRuntime& runtime = worker.runtime();
   SegmentRecord& segment = worker.segment();
-  const DownloadTaskSpec spec = spec_of(worker.id());
-  const std::int32_t length = segment.End - segment.Start + 1;
-  const std::int32_t tail = tail_length(length, spec.Size);
-  if (segment.Done >= length) {
+  bool complete = false;
+  if (bytes_left(runtime, segment) == 0) {
     report_segment_done(worker);
-    worker.leave();
-    return;
+    complete = true;
+  } else {
+    set_owned(runtime, segment, true);
+    complete = transfer_range(worker, segment, true) == RangeEnd::Complete;
+    set_owned(runtime, segment, false);
   }
-
-  platform::files::RandomAccessFile file(spec.LocatName);
-  if (!file.is_open()) {
-    runtime.State = kStateError;
-    NotifyState(worker.id(), kNotifyError,
-                thread_text(worker.number(), texts::kFileOpenFailed) + spec.LocatName);
-    worker.leave();
-    return;
-  }
-  std::vector<char> buffer(static_cast<std::size_t>(std::max(spec.Size, 1)));
-  for (;;) {
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    PumpWait(1);
-    // Never more than the segment still needs: what a server sends past it is not read.
-    const std::size_t wanted =
-        std::min(buffer.size(), static_cast<std::size_t>(length - segment.Done));
-    const platform::inet::ReadResult read =
-        worker.request->read(buffer.data(), wanted, pause_asked(runtime));
-    if (worker.stop_requested()) break;  // the stopping side finishes the task
-    // A pause does not wait for a block that fills slowly. The part of it that arrived is
-    // neither written nor counted: Done stays a whole number of blocks, the resume asks for
-    // that block again, and the resume file never counts a byte that is not in the file.
-    if (read.status == platform::inet::Status::Interrupted) break;
-    // A failed read counts as none: what it brought is not trusted.
-    const std::int64_t count = read.status == platform::inet::Status::Ok ? read.count : 0;
-    if (!read_accepted(count, spec.Size, tail)) {
-      runtime.State = kStateError;
-      break;
-    }
-    if (count > 0) {
-      // Counted only once it is in the file: the resume file must never claim missing bytes.
-      if (!file.write_at(std::int64_t{segment.Start} + segment.Done,
-                         {buffer.data(), static_cast<std::size_t>(count)})) {
-        runtime.State = kStateError;
-        NotifyState(worker.id(), kNotifyError,
-                    thread_text(worker.number(), texts::kFileWriteFailed) + spec.LocatName);
-        break;
-      }
-      runtime.AlreadySize += static_cast<std::int32_t>(count);
-      segment.Done += static_cast<std::int32_t>(count);
-      extend_written_checksum(segment, {buffer.data(), static_cast<std::size_t>(count)});
-    }
-    if (is_pause_state(runtime.State)) break;
-    if (segment.Done >= length) {
-      if (answer_goes_on(worker)) {
-        runtime.State = kStateError;
-        NotifyState(worker.id(), kNotifyError,
-                    thread_text(worker.number(), texts::kAnswerTooLong) + spec.LocatName);
-        break;
-      }
-      report_segment_done(worker);
-      break;
-    }
-    if (count == 0) {
-      NotifyState(worker.id(), kNotifyThreadInfo,
-                  thread_text(worker.number(), texts::kRetryHint) + FileTitleOf(spec.LocatName));
-      runtime.State = kStateError;
-      break;
-    }
-  }
+  if (complete) help_others(worker);
   worker.leave();
 }
 

@@ -1,9 +1,11 @@
 #include "engine/task_config.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/announced_digest.h"
+#include "engine/end_game.h"
 #include "engine/notify.h"
 #include "engine/number_text.h"
 #include "engine/share_page_refresh.h"
@@ -37,6 +39,20 @@ std::string thread_key(int number) { return "Thread" + std::to_string(number); }
 // The checksum of what segment number has written (an extra key; older readers skip it).
 std::string checksum_key(int number) { return thread_key(number) + "CRC32C"; }
 constexpr std::string_view kDigestKey = "Digest";
+// The end game's pieces with bytes (extra keys; an older reader skips them and fetches those
+// bytes again): how many, and for each its first byte, its count and the checksum of that count.
+constexpr std::string_view kPiecesKey = "Pieces";
+std::string piece_key(int number) { return "Piece" + std::to_string(number); }
+std::string piece_start_key(int number) { return piece_key(number) + "Start"; }
+std::string piece_checksum_key(int number) { return piece_key(number) + "CRC32C"; }
+// More pieces than any run makes: the end game splits only ranges worth a request.
+constexpr int kMostPieces = 4096;
+
+struct LoadedPiece {
+  std::int32_t start = 0;
+  std::int32_t done = 0;
+  std::string checksum;
+};
 
 bool fits_a_header(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
@@ -81,6 +97,49 @@ bool written_bytes_match(TaskRuntime& runtime, std::uint8_t thread_count,
       if (!recorded || on_disk != recorded) return false;
     }
     if (on_disk) set_written_progress(segment, done, *on_disk);
+  }
+  return true;
+}
+
+// Each piece lies inside a segment, after that segment's own progress and before the next
+// piece, starts on a block boundary of the segment and holds whole blocks or reaches the
+// segment's end: what the end game's splits can make, so no run writes outside a range.
+bool pieces_fit_plan(const TaskRuntime& runtime, std::uint8_t thread_count, std::int32_t block_size,
+                     std::vector<LoadedPiece>& pieces) {
+  const std::vector<SegmentBounds> plan = resumed_plan(runtime, thread_count);
+  std::sort(pieces.begin(), pieces.end(),
+            [](const LoadedPiece& a, const LoadedPiece& b) { return a.start < b.start; });
+  std::vector<std::int64_t> reached(plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    reached[i] = i < runtime.Segments.size() ? std::int64_t{plan[i].start} + runtime.Segments[i].Done
+                                             : plan[i].start;
+  }
+  for (const LoadedPiece& piece : pieces) {
+    const auto segment = std::find_if(plan.begin(), plan.end(), [&piece](const SegmentBounds& b) {
+      return b.start < piece.start && piece.start <= b.end;
+    });
+    if (segment == plan.end() || piece.done < 0) return false;
+    const std::size_t index = static_cast<std::size_t>(segment - plan.begin());
+    const std::int64_t end = std::int64_t{piece.start} + piece.done;
+    if ((piece.start - segment->start) % block_size != 0) return false;
+    if (piece.start < reached[index] || end > std::int64_t{segment->end} + 1) return false;
+    if (piece.done % block_size != 0 && end != std::int64_t{segment->end} + 1) return false;
+    reached[index] = end;
+  }
+  return true;
+}
+
+// A piece's bytes must be on the disk as recorded; a piece always has its checksum.
+bool piece_bytes_match(TaskRuntime& runtime, const std::vector<LoadedPiece>& pieces,
+                       std::string_view file) {
+  std::lock_guard lock(runtime.EndGameMutex);
+  runtime.Pieces.clear();
+  for (const LoadedPiece& piece : pieces) {
+    const std::optional<std::uint32_t> recorded = checksum_from_text(piece.checksum);
+    if (!recorded || crc_on_disk(file, piece.start, piece.done) != recorded) return false;
+    SegmentRecord& range = runtime.Pieces.emplace_back();
+    range.Start = piece.start;
+    set_written_progress(range, piece.done, *recorded);
   }
   return true;
 }
@@ -133,6 +192,29 @@ void SaveTaskConfig(std::string_view path, int id) {
     }
   }
   entries.insert(entries.end(), checksums.begin(), checksums.end());
+  // The count of bytes received is what an older reader finds done: the pieces' bytes are
+  // added back by a reader that knows them.
+  TaskRuntime& ranges = runtime_of(id);
+  const std::vector<PieceProgress> pieces = piece_progress(ranges);
+  std::int64_t in_pieces = 0;
+  // The count goes in once there are pieces, and stays to say there are none any more.
+  if (!pieces.empty() ||
+      !platform::files::read_profile_string(path, kInfoSection, kPiecesKey, "").empty()) {
+    entries.push_back({std::string(kInfoSection), std::string(kPiecesKey), std::to_string(pieces.size())});
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const int number = static_cast<int>(i + 1);
+    in_pieces += pieces[i].progress.done;
+    entries.push_back({std::string(kInfoSection), piece_start_key(number), std::to_string(pieces[i].start)});
+    entries.push_back({std::string(kInfoSection), piece_key(number), std::to_string(pieces[i].progress.done)});
+    entries.push_back({std::string(kInfoSection), piece_checksum_key(number),
+                       pieces[i].progress.crc ? checksum_text(*pieces[i].progress.crc) : ""});
+  }
+  for (platform::files::ProfileEntry& entry : entries) {
+    if (entry.key == "AlreadySize") {
+      entry.value = std::to_string(std::max<std::int64_t>(0, std::int64_t{runtime.AlreadySize} - in_pieces));
+    }
+  }
   // The progress above was read before this flush, so the file never claims a byte that is
   // not on the disk yet.
   platform::files::sync_file_data(spec.LocatName);
@@ -180,10 +262,22 @@ bool LoadTaskConfig(std::string_view path, int id) {
   runtime.FileSize = read_number(kInfoSection, "FileSize", "-1");
   runtime.AlreadySize = read_number(kInfoSection, "AlreadySize", "-1");
   runtime.Segments.assign(thread_count, SegmentRecord{});
+  {
+    std::lock_guard lock(runtime.EndGameMutex);
+    runtime.Pieces.clear();
+  }
   std::vector<std::string> checksums;
   for (int number = 1; number <= thread_count; ++number) {
     runtime.Segments[number - 1].Done = read_number(kInfoSection, thread_key(number), "0");
     checksums.push_back(read(kInfoSection, checksum_key(number), ""));
+  }
+  const std::int32_t piece_count = read_number(kInfoSection, kPiecesKey, "0");
+  if (piece_count < 0 || piece_count > kMostPieces) return false;
+  std::vector<LoadedPiece> pieces;
+  for (int number = 1; number <= piece_count; ++number) {
+    pieces.push_back({read_number(kInfoSection, piece_start_key(number), "-1"),
+                      read_number(kInfoSection, piece_key(number), "-1"),
+                      read(kInfoSection, piece_checksum_key(number), "")});
   }
   if (runtime.FileSize <= 0 || url.size() < kShortestUrl) return false;
   // Trusted only for its own download: the file it names is the one beside it, and nothing in it
@@ -197,6 +291,7 @@ bool LoadTaskConfig(std::string_view path, int id) {
   if (thread_count < kFewestThreads || thread_count > kMostThreads) return false;
   if (size < kSmallestBlock || size > kLargestBlock) return false;
   if (!progress_fits_plan(runtime, thread_count, size)) return false;
+  if (!pieces_fit_plan(runtime, thread_count, size, pieces)) return false;
   {
     std::lock_guard lock(runtime.ValidatorMutex);
     if (!fits_a_header(runtime.ETag) || !fits_a_header(runtime.LastModified)) return false;
@@ -205,7 +300,10 @@ bool LoadTaskConfig(std::string_view path, int id) {
   if (!fits_a_header(url) || !fits_a_header(down_url)) return false;
   if (!platform::files::exists(locat_name)) return false;
   // Last, as it reads every byte written so far.
-  return written_bytes_match(runtime, thread_count, checksums, locat_name);
+  if (!written_bytes_match(runtime, thread_count, checksums, locat_name)) return false;
+  if (!piece_bytes_match(runtime, pieces, locat_name)) return false;
+  for (const LoadedPiece& piece : pieces) runtime.AlreadySize += piece.done;
+  return true;
 }
 
 }  // namespace engine

@@ -97,6 +97,8 @@ bool stop_task(std::uint8_t id) {
   if (runtime.Releases != releases) return true;  // the run ended before it saw the request
 
   NotifyProgress(id);
+  // No autosave, made off this thread, may write the resume file again once it is deleted.
+  close_autosave(runtime);
   const std::string locat_name = locat_name_of(id);
   platform::files::delete_file(locat_name);
   platform::files::delete_file(config_name_of(locat_name));

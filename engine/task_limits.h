@@ -10,5 +10,7 @@ inline constexpr int kMostThreads = 5;
 // Receive block sizes in bytes.
 inline constexpr std::int32_t kSmallestBlock = 10240;
 inline constexpr std::int32_t kLargestBlock = 16 << 20;
+// The wait before each read, in ms.
+inline constexpr std::int32_t kLongestReadWaitMs = 1000;
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 // Starting a download: CreateTask's checks and its resume-or-fresh decision, StartTask, and the
 // resume from a task's configuration file.
+#include <algorithm>
 #include <string>
 
 #include "base/gbk_bytes.h"
+
 #include "engine/clock.h"
 #include "engine/notify.h"
 #include "engine/show_message.h"
@@ -36,6 +38,7 @@ DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
                                                                : spec.InitThreadCount;
   constexpr std::int32_t kDefaultBlock = 20480;
   copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : spec.Size;
+  copy.ReadWaitMs = std::clamp(spec.ReadWaitMs, 0, kLongestReadWaitMs);
   return copy;
 }
 

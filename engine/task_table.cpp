@@ -9,13 +9,23 @@ SegmentRecord::SegmentRecord(const SegmentRecord& other)
     : Start(other.Start.load()),
       End(other.End.load()),
       Done(other.Done.load()),
-      Written(other.Written.load()) {}
+      Written(other.Written.load()),
+      Limit(other.Limit),
+      Reserved(other.Reserved),
+      Owned(other.Owned),
+      OwnedSinceUs(other.OwnedSinceUs),
+      DoneWhenOwned(other.DoneWhenOwned) {}
 
 SegmentRecord& SegmentRecord::operator=(const SegmentRecord& other) {
   Start = other.Start.load();
   End = other.End.load();
   Done = other.Done.load();
   Written = other.Written.load();
+  Limit = other.Limit;
+  Reserved = other.Reserved;
+  Owned = other.Owned;
+  OwnedSinceUs = other.OwnedSinceUs;
+  DoneWhenOwned = other.DoneWhenOwned;
   return *this;
 }
 
@@ -127,6 +137,10 @@ void ReleaseTask(int id) {
   for (SegmentRecord& segment : runtime.Segments) {
     segment.Done = 0;
     segment.Written = 0;
+  }
+  {
+    std::lock_guard lock(runtime.EndGameMutex);
+    runtime.Pieces.clear();
   }
   {
     std::lock_guard lock(runtime.ValidatorMutex);

@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ struct DownloadTaskSpec {
   std::int32_t Size = 0;  // receive block size in bytes
   std::uint8_t InitThreadCount = 0;
   std::string ExtraHeaders;  // further request-header lines, sent verbatim
+  // The wait before each block's read, in ms. The window keeps 1 (its workers yield to the
+  // UI thread); a client without a window may set 0, as the wait then only costs throughput.
+  std::int32_t ReadWaitMs = 1;
 };
 
 // One worker's byte range. Done is written by its worker while the timer and the savers read it.
@@ -38,6 +42,15 @@ struct SegmentRecord {
   // Done and the CRC-32C of the segment's first Done bytes, packed into one value
   // (engine/written_checksum.h) so that a saver never pairs a count with another count's checksum.
   std::atomic<std::uint64_t> Written{0};
+  // The end game (engine/end_game.h), guarded by the task's EndGameMutex: the offset after the
+  // last byte its worker may write (End + 1 until a helper takes over the back of the range),
+  // the offset after the read in flight, and whether a worker transfers the range now.
+  std::int32_t Limit = 0;
+  std::int32_t Reserved = 0;
+  bool Owned = false;
+  // When its worker took the range, and Done then: the rate the end game weighs a split with.
+  std::int64_t OwnedSinceUs = 0;
+  std::int32_t DoneWhenOwned = 0;
 
   SegmentRecord() = default;
   SegmentRecord(const SegmentRecord& other);
@@ -71,6 +84,16 @@ struct TaskRuntime {
   std::atomic<std::int32_t> AlreadyTime{0};    // transfer seconds before the last pause or error
   std::atomic<std::int32_t> FileSize{0};       // -1 after a failed size probe
   std::atomic<std::int32_t> AlreadySize{0};    // bytes received, all segments together
+
+  // Ranges taken over in the end game: a helper fetches the back of another worker's range,
+  // which then ends where the piece begins. Pieces lie inside planned segments and never move
+  // (a deque keeps their addresses); structure, Limit, Reserved and Owned of every range are
+  // guarded by EndGameMutex.
+  std::mutex EndGameMutex;
+  std::deque<SegmentRecord> Pieces;
+  // Ranged requests of the run and how many of them took over a range (for the clients' reports).
+  std::atomic<std::int32_t> Requests{0};
+  std::atomic<std::int32_t> TakeOvers{0};
 
   // A cooperative stop: a worker that sees it aborts its transfer and leaves at once, without
   // saving, notifying or releasing — the stopping side finishes the task once every thread left.

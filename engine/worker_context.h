@@ -38,6 +38,8 @@ class WorkerContext {
   bool has_left() const { return left_; }
 
   std::unique_ptr<platform::inet::Request> request;  // this worker's own connection
+  // The time the worker's last request took to be answered (the end game weighs a split with it).
+  double round_trip_s = 0;
 
  private:
   std::uint8_t id_;

@@ -43,6 +43,23 @@ bool launch_worker(int id, int worker_number) {
   return true;
 }
 
+bool launch_task_thread(int id, std::function<void()> routine) {
+  TaskRuntime& runtime = runtime_of(id);
+  std::lock_guard lock(runtime.ThreadsMutex);
+  ++runtime.LiveThreads;
+  try {
+    runtime.Threads.emplace_back([&runtime, routine = std::move(routine)] {
+      this_thread_is_worker = true;
+      routine();
+      runtime.LiveThreads.fetch_sub(1);
+    });
+  } catch (const std::system_error&) {
+    --runtime.LiveThreads;
+    return false;
+  }
+  return true;
+}
+
 void renew_abort_signal(int id) {
   TaskRuntime& runtime = runtime_of(id);
   std::lock_guard lock(runtime.ThreadsMutex);

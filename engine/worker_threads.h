@@ -1,6 +1,7 @@
 // The threads of a task's run: started on the worker entry, counted while they live, and joined
 // once they have left. Nothing ends a thread by force; stopping is the StopRequested flag.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ void set_worker_entry(WorkerEntry entry);
 // Starts worker worker_number of task id and adds it to the task's Threads; false when the
 // system refused a thread.
 bool launch_worker(int id, int worker_number);
+
+// Starts a thread of the task's run that is no worker (worker 1's starter of the others), counted
+// and joined like the workers; false when the system refused a thread.
+bool launch_task_thread(int id, std::function<void()> routine);
 
 // The run's abort signal, made afresh before worker 1 of a run starts.
 void renew_abort_signal(int id);

@@ -140,7 +140,8 @@ TEST(CommandLine, CtrlCEndsWithinMomentsAndSaysWhatWasKept) {
     std::optional<bool> keeps;
   } cases[] = {
       {"a size probe without answer", "/stall-headers", false, 1, false},
-      {"workers stalled after some bytes", "/file/s?size=50000000&stall=60000", true, 2, true},
+      // A whole block of the default size per worker, still below 1 % of the file.
+      {"workers stalled after some bytes", "/file/s?size=500000000&stall=300000", true, 2, true},
       {"workers stalled before any byte", "/file/z?size=50000000&stall=0", false, 2, {}},
   };
   for (const auto& c : cases) {

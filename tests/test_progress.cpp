@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+
+#include "engine/autosave_queue.h"
 #include "engine/clock.h"
 #include "engine/worker_threads.h"
 #include "tests/support/engine_fixture.h"
@@ -85,10 +90,28 @@ TEST_F(ProgressTest, AutosaveAtEveryThirdWholePercent) {
     ClearEvents();
     runtime_of(id).AlreadySize = c.received;
     engine::ProgressTick();
+    engine::drain_autosaves();  // made off the tick's thread
     ASSERT_EQ(ProgressEvents().size(), 1u);
     EXPECT_FLOAT_EQ(ProgressEvents()[0].percent, c.percent);
     EXPECT_EQ(Saved("a.zip"), c.saved);
   }
+}
+
+// A tick that finds a save due does not wait for it: the flush to the disk can take a good part
+// of a second. Here a save holds the resume file's lock; the tick still reports at once, and
+// the save it asked for follows once the lock is free.
+TEST_F(ProgressTest, TheTickNeverWaitsForTheSave) {
+  const int id = AddDownloadingTask("a.zip", 10000, 300, 10);
+  ForgetSave("a.zip");
+  std::unique_lock saving(runtime_of(id).SaveMutex);
+  auto tick = std::async(std::launch::async, [] { engine::ProgressTick(); });
+  ASSERT_EQ(tick.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the tick waited for the save";
+  EXPECT_EQ(ProgressEvents().size(), 1u);
+  EXPECT_FALSE(Saved("a.zip"));
+  saving.unlock();
+  engine::drain_autosaves();
+  EXPECT_TRUE(Saved("a.zip"));
 }
 
 TEST_F(ProgressTest, TotalSpeedSumsTasksWithRunningWorkersOrIsMinusOne) {

@@ -80,8 +80,9 @@ class SegmentTransfer : public DownloadRun {
   }
 };
 
-// A segment answered with bytes past its end (0xFF, never a byte of the file): the worker fails,
-// nothing lands past the segment, and the next run completes the file.
+// A segment answered with bytes past its end (0xFF, never a byte of the file): the worker that
+// reads up to that end (the segment's own, or a helper that took over its back) fails, nothing
+// lands past the segment, and the next run completes the file.
 TEST_F(SegmentTransfer, AnAnswerLongerThanTheRangeIsAnErrorAndWritesNothingPastIt) {
   FaultServer server;
   struct Case {
@@ -93,7 +94,8 @@ TEST_F(SegmentTransfer, AnAnswerLongerThanTheRangeIsAnErrorAndWritesNothingPastI
                         Case{4 * kSegment, "&over=65536&bigcl=1"}}) {
     const std::string name = "over" + std::to_string(c.segment_start) + c.fault;
     ClearEvents();
-    const std::string cut = "&cut_from=" + std::to_string(c.segment_start) + c.fault;
+    const int segment_end = c.segment_start == 4 * kSegment ? kSize - 1 : c.segment_start + kSegment - 1;
+    const std::string cut = "&cut_to=" + std::to_string(segment_end) + c.fault;
     EXPECT_EQ(Download(server.url(file_query() + cut), name), engine::kNotifyError) << name;
     EXPECT_FALSE(FileThere(name)) << name;
     const std::string bytes = TempBytes(name);
@@ -185,7 +187,10 @@ TEST_F(SegmentTransfer, APauseIsHonouredInTheMiddleOfABlock) {
   const std::int32_t id = engine_.CreateTask(spec);
   ASSERT_GT(id, 0);
   ASSERT_TRUE(WaitForEvent(engine::kNotifyInfo, "请求数据成功，线程ID：5"));
-  ASSERT_TRUE(WaitForEvent(engine::kNotifyThreadInfo, "线程5 下载完成，已下载大小：" + std::to_string(kSegment + 3)));
+  // The others are done, and have taken over all of segment 1 but its block in flight.
+  engine::TaskRuntime& runtime = runtime_of(id);
+  for (int waited = 0; waited < 30000 && runtime.ActiveThreads != 1; waited += 10) engine::PumpWait(10);
+  ASSERT_EQ(runtime.ActiveThreads.load(), 1);
   engine::PumpWait(1500);  // worker 1 now waits inside its second block
   EXPECT_TRUE(engine_.PauseTask(static_cast<std::uint8_t>(id)));
   const auto asked = std::chrono::steady_clock::now();

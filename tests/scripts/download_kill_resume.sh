@@ -52,3 +52,49 @@ for round in $(seq "$rounds"); do
   fi
 done
 echo "$rounds rounds killed and resumed, $resumed from a resume file; every file right"
+
+# The end game: the fault server sends the back three segments, and every range taken over from
+# them, slowly, so the workers that are done help there and kills land while pieces are in
+# transfer. A third of the rounds (at least 3).
+end_rounds=$(( rounds / 3 > 3 ? rounds / 3 : 3 ))
+fault_server=$(cd "$(dirname "$0")/.." && pwd)/support/http_fault_server.py
+python3 "$fault_server" --port-file "$work/fault_port" &
+fault_pid=$!
+on_exit "kill $fault_pid"
+for _ in $(seq 100); do [ -s "$work/fault_port" ] && break; sleep 0.05; done
+size=$((16 * 1024 * 1024))
+slow_from=$(( size / 5 * 2 ))
+fault_url="http://127.0.0.1:$(cat "$work/fault_port")/file/e?size=$size&rate=1000000&rate_from=$slow_from"
+fault_expected=$(python3 -c "
+import hashlib, sys
+n = $size
+block = bytes(i % 251 for i in range(251 * 4096))
+h = hashlib.sha256()
+while n > 0:
+    h.update(block[:min(n, len(block))]); n -= len(block)
+print(h.hexdigest())")
+with_pieces=0
+for round in $(seq "$end_rounds"); do
+  rm -f "$work/out/"*
+  "$downloader" -q "$fault_url" "$target" 2>/dev/null &
+  pid=$!
+  sleep "$((1 + RANDOM % 2)).$(printf "%03d" $((RANDOM % 1000)))"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ -e "$target!BT.Config" ] && grep -q '^Pieces=[1-9]' "$target!BT.Config"; then
+    with_pieces=$((with_pieces + 1))
+  fi
+  status=0
+  "$downloader" -q "$fault_url" "$target" 2>"$work/log" || status=$?
+  if [ "$status" != 0 ]; then
+    echo "end game round $round: exit $status"; cat "$work/log"; exit 1
+  fi
+  actual=$(sha256sum < "$target" | cut -c1-64)
+  if [ "$actual" != "$fault_expected" ]; then
+    echo "end game round $round: wrong SHA-256 $actual"; exit 1
+  fi
+  if ls "$work/out/" | grep -q '!BT'; then
+    echo "end game round $round: leftovers: $(ls "$work/out/")"; exit 1
+  fi
+done
+echo "$end_rounds end-game rounds killed and resumed, $with_pieces from a resume file with pieces; every file right"

@@ -34,6 +34,12 @@ The path and query choose the answer:
                                           or content-md5 ("Content-MD5: B64" of the body sent,
                                           which is the file's only when the body is all of it)
                             wrong_digest=1  the announced digest is of other bytes
+                            cut_to=E      like cut_from, for the range whose last byte is E
+                                          (whichever range reaches a segment's end)
+                            rate=B        send the body at B bytes a second (with cut_from:
+                                          only that one range is slow)
+                            rate_from=F   rate applies only to ranges that start at byte F
+                                          or later
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -229,6 +235,8 @@ class Handler(socketserver.BaseRequestHandler):
                 last = min(int(b), size - 1) if b.isdigit() else size - 1
                 ranged = True
         cut_here = option("cut_from") is None or (ranged and first == int(option("cut_from")))
+        if option("cut_to") is not None:
+            cut_here = cut_here and ranged and last == int(option("cut_to"))
         if not cut_here:
             query = {k: v for k, v in query.items() if k not in ("norange", "nocr", "total")}
         if option("norange"):
@@ -264,9 +272,19 @@ class Handler(socketserver.BaseRequestHandler):
             if option(name) is not None and cut_here:
                 cut = (name, int(option(name)))
         limit = cut[1] if cut else length
-        for piece in chunked_pattern(first, min(length, limit)):
-            self.request.sendall(piece)
+        rate = int(option("rate", "0")) if cut_here else 0
+        if option("rate_from") is not None and first < int(option("rate_from")):
+            rate = 0
+        # A slow range goes out in pieces of a tenth of its second, so a client sees it trickle.
+        chunk = max(1, rate // 10) if rate else 1 << 16
+        for piece in chunked_pattern(first, min(length, limit), chunk):
+            try:
+                self.request.sendall(piece)
+            except OSError:
+                return  # the client took what it needed and closed
             sent[0] += len(piece)
+            if rate:
+                time.sleep(len(piece) / rate)
         if over:
             self.request.sendall(b"\xff" * over)  # never a byte of the file (i % 251)
             sent[0] += over

@@ -1,5 +1,6 @@
 #!/bin/bash
-# mapswitch-dl against aria2c -x5 -s5, axel -n 5 and curl on one 256 MiB file served by nginx on
+# mapswitch-dl (its defaults, and the download window's setting: 5 workers, 20 KiB blocks, 1 ms
+# before each read) against aria2c -x5 -s5, axel -n 5 and curl on one 256 MiB file served by nginx on
 # loopback: 5 rounds, the tools interleaved within each round; medians of wall time, MB/s, CPU
 # seconds per GB and peak RSS. Every download is checked by SHA-256.
 # Usage: bench/download/loopback/run.sh [work folder]   (needs about 600 MB free there)
@@ -28,12 +29,13 @@ cat "$file" >/dev/null  # every tool reads the file from the page cache
 
 out=$work/out/pack.bin
 declare -A commands=(
-  [mapswitch-dl]="$build/mapswitch-dl -q -n 5 $url $out"
+  [mapswitch-dl]="$build/mapswitch-dl -q $url $out"
+  [mapswitch-dl-window]="$build/mapswitch-dl -q -n 5 -b 20480 -w 1 $url $out"
   [aria2c]="aria2c -q -x5 -s5 --allow-overwrite=true --auto-file-renaming=false -d $work/out -o pack.bin $url"
   [axel]="axel -q -n 5 -o $out $url"
   [curl]="curl -s -o $out $url"
 )
-order=(mapswitch-dl aria2c axel curl)
+order=(mapswitch-dl mapswitch-dl-window aria2c axel curl)
 results=$work/results.txt
 : >"$results"
 for round in $(seq "$rounds"); do

@@ -8,8 +8,14 @@ Both bounds are fluid: connections share the link equally, none gets more than i
 server's per-connection cap, or for a loss-based congestion control on a lossy link the Mathis
 rate MSS/RTT * sqrt(3/2)/sqrt(p)), and slow start is free. Real transfers can only be slower.
 
+With the end game, a worker whose segment is done takes over the back half of the largest
+remainder, so the connections stay busy until the end instead of waiting for the unluckiest
+segment: the run is bounded by the link filled by the connections started so far (the stagger
+stays); the requests of the take-overs are taken as free, as slow start is.
+
 Usage: design_bound.py SIZE_BYTES RATE_MBIT RTT_MS LOSS_PERCENT CONGESTION CAP_BYTES_PER_S
-Prints: the design's bound and the ideal bound for five connections, in seconds.
+Prints, in seconds: the bound with fixed segments, the bound with the end game, the ideal bound
+for five connections, and the bound for one worker.
 """
 import math
 import sys
@@ -49,6 +55,21 @@ def fluid_finish(starts, sizes, rate, limit):
     return now
 
 
+def shared_finish(starts, size, rate, limit):
+    """When size bytes are through if every started connection keeps working until the end."""
+    left = float(size)
+    now = min(starts)
+    for k, begin in enumerate(sorted(starts)):
+        now = max(now, begin)
+        following = sorted(starts)[k + 1] if k + 1 < len(starts) else math.inf
+        flow = min(rate, (k + 1) * limit)
+        if left <= flow * (following - now):
+            return now + left / flow
+        left -= flow * (following - now)
+        now = following
+    return now
+
+
 def main():
     size, rate_mbit, rtt_ms, loss_percent, congestion, cap = sys.argv[1:7]
     size, rate, rtt = int(size), float(rate_mbit) * 1e6 / 8, float(rtt_ms) / 1000
@@ -63,8 +84,11 @@ def main():
     sizes = [segment] * (WORKERS - 1) + [size - segment * (WORKERS - 1)]
     design = fluid_finish(starts, sizes, rate, limit)
 
+    end_game = shared_finish(starts, size, rate, limit)
+
     ideal = 2 * rtt + size / min(rate, WORKERS * limit)
-    print(f"{design:.2f} {ideal:.2f}")
+    single = first_data + size / limit
+    print(f"{design:.2f} {end_game:.2f} {ideal:.2f} {single:.2f}")
 
 
 if __name__ == "__main__":

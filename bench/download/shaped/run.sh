@@ -27,11 +27,13 @@ profiles=(
   "100Mbit-40ms-loss1%-bbr|1|bbr|0"
   "server-cap-1MB/s|0|cubic|1048576"
 )
-read -ra tools <<<"${BENCH_TOOLS:-mapswitch-dl aria2c axel curl}"
+# mapswitch-dl as the window runs it (5 workers, 20 KiB blocks, 1 ms before each read), and the
+# same with one worker.
+read -ra tools <<<"${BENCH_TOOLS:-mapswitch-dl mapswitch-dl-n1 aria2c axel curl}"
 
 mkdir -p "$work/server" "$work/out"
 gcc -O2 -Wall -o "$work/link_relay" "$here/link_relay.c"
-if [ -z "${MAPSWITCH_DL:-}" ] && [[ " ${tools[*]} " == *" mapswitch-dl "* ]]; then
+if [ -z "${MAPSWITCH_DL:-}" ] && [[ " ${tools[*]} " == *" mapswitch-dl"* ]]; then
   cmake -S "$source_dir" -B "$source_dir/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$source_dir/build-bench" -j2 --target mapswitch-dl >/dev/null
   MAPSWITCH_DL=$source_dir/build-bench/mapswitch-dl
@@ -77,7 +79,8 @@ url=http://$lab_server_address:$port/file.bin
 fetch() {  # tool output_file
   local out=$2
   case $1 in
-    mapswitch-dl) "$MAPSWITCH_DL" -q -n 5 "$url" "$out" ;;
+    mapswitch-dl) "$MAPSWITCH_DL" -q -r -n 5 -b 20480 -w 1 "$url" "$out" ;;
+    mapswitch-dl-n1) "$MAPSWITCH_DL" -q -r -n 1 -b 20480 -w 1 "$url" "$out" ;;
     # -k1M: aria2c splits nothing smaller than 20 MiB by default, which would leave one connection.
     aria2c) aria2c -q -x5 -s5 -k1M --file-allocation=falloc --allow-overwrite=true \
       --auto-file-renaming=false -d "$(dirname "$out")" -o "$(basename "$out")" "$url" ;;
@@ -107,8 +110,10 @@ for entry in "${profiles[@]}"; do
       fi
       [ "$status" = ok ] && [ "$(sha256sum "$out" | cut -d' ' -f1)" != "$want" ] && status=bad-sha256
       read -r wall user sys peak_kb < <(tail -1 "$work/time.txt")
-      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$tool" "$round" "$wall" "$user" "$sys" \
-        "$peak_kb" "$status" >>"$results"
+      # mapswitch-dl -r: "N ranged requests, M of them taking over a range"
+      requests=$(grep -o '^[0-9]* ranged requests' "$work/$tool.log" | cut -d' ' -f1 || true)
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$tool" "$round" "$wall" "$user" "$sys" \
+        "$peak_kb" "$status" "${requests:--}" >>"$results"
       printf '%-26s round %d %-12s %6.2f s  %s\n' "$name" "$round" "$tool" "$wall" "$status"
     done
   done
@@ -127,21 +132,24 @@ for line in open(sys.argv[2]):
 profiles = list(dict.fromkeys(r[0] for r in rows))
 tools = list(dict.fromkeys(r[1] for r in rows))
 print()
-print(f"{'profile':<26} {'tool':<13} {'wall s':>7} {'CPU s':>6} {'peak RSS':>9}  checked")
+print(f"{'profile':<26} {'tool':<16} {'wall s':>7} {'CPU s':>6} {'peak RSS':>9} {'requests':>8}  checked")
 for p in profiles:
     for t in tools:
         rs = [r for r in rows if r[0] == p and r[1] == t]
         good = [r for r in rs if r[7] == "ok"]
         if not good:
-            print(f"{p:<26} {t:<13} {'-':>7} {'-':>6} {'-':>9}  0/{len(rs)} sha256 ok")
+            print(f"{p:<26} {t:<16} {'-':>7} {'-':>6} {'-':>9} {'-':>8}  0/{len(rs)} sha256 ok")
             continue
         wall = statistics.median(float(r[3]) for r in good)
         cpu = statistics.median(float(r[4]) + float(r[5]) for r in good)
         rss = statistics.median(int(r[6]) for r in good)
-        print(f"{p:<26} {t:<13} {wall:7.2f} {cpu:6.2f} {rss / 1024:7.1f} MB  {len(good)}/{len(rs)} sha256 ok")
-    design, ideal = bounds[p]
+        counts = [int(r[8]) for r in good if r[8] != "-"]
+        requests = f"{statistics.median(counts):g}" if counts else "-"
+        print(f"{p:<26} {t:<16} {wall:7.2f} {cpu:6.2f} {rss / 1024:7.1f} MB {requests:>8}  {len(good)}/{len(rs)} sha256 ok")
+    design, end_game, ideal, single = bounds[p]
     ours = [float(r[3]) for r in rows if r[0] == p and r[1] == "mapswitch-dl" and r[7] == "ok"]
-    close = f", mapswitch-dl takes {statistics.median(ours) / design:.2f}x of it" if ours else ""
-    print(f"{'':<26} design bound {design:.2f} s (5 connections without stagger and fixed segments: {ideal:.2f} s){close}")
+    close = f", mapswitch-dl takes {statistics.median(ours) / end_game:.2f}x of the end-game bound" if ours else ""
+    print(f"{'':<26} bound {end_game:.2f} s with the end game (fixed segments {design:.2f} s, 5 connections"
+          f" without stagger {ideal:.2f} s, one worker {single:.2f} s){close}")
 PY
 rm -f "$work/bounds.tsv.$$"

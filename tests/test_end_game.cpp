@@ -1,0 +1,194 @@
+// The end game: a worker whose own segment is done takes over the back half of the largest
+// remainder, the owner stops where the helper began, and a pause there resumes with every byte
+// once, for this reader and for an older one that knows nothing of the pieces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/notify.h"
+#include "engine/pump_wait.h"
+#include "engine/task_table.h"
+#include "platform/files/profile.h"
+#include "tests/support/download_fixture.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/peer_servers.h"
+#include "tests/support/scratch_folder.h"
+
+using namespace engine_tests;
+using test_support::FaultServer;
+
+namespace {
+
+// The first byte of every ranged request a run sent (the size probe's bytes 1-2 left out).
+std::vector<long long> range_starts(const FaultServer& server) {
+  std::vector<long long> starts;
+  for (const std::string& request : server.requests()) {
+    const std::size_t at = request.find("Range: bytes=");
+    if (at == std::string::npos) continue;
+    const long long start = std::stoll(request.substr(at + 13));
+    if (request.compare(at + 13, 4, "1-2\r") == 0) continue;
+    starts.push_back(start);
+  }
+  return starts;
+}
+
+class EndGame : public DownloadRun {
+ protected:
+  // The size the owner of segment number reported when it stopped; -1 when it did not.
+  long long ReportedDone(int number) const {
+    const std::string prefix = "线程" + std::to_string(number) + " 下载完成，已下载大小：";
+    for (const test_support::StateEvent& event : StateEvents()) {
+      if (event.text.starts_with(prefix)) return std::stoll(event.text.substr(prefix.size()));
+    }
+    return -1;
+  }
+};
+
+// Segment 3 trickles; the others are fast. Workers that are done take over the back of it, and
+// its owner stops exactly where the first helper began, on a block boundary.
+TEST_F(EndGame, AHelperTakesOverTheSlowSegmentAndItsOwnerStopsAtTheSplit) {
+  FaultServer server;
+  constexpr int kSize = 5 * 1024 * 1024 + 3;
+  constexpr int kSegment = kSize / 5;
+  constexpr int kSlowStart = 2 * kSegment;
+  const std::string url = server.url("/file/e?size=" + std::to_string(kSize) +
+                                     "&cut_from=" + std::to_string(kSlowStart) + "&rate=100000");
+  ASSERT_EQ(Download(url, "e.bin"), engine::kNotifyComplete);
+  write_pattern_file(site_ / "expected", kSize);
+  EXPECT_EQ(sha256_of(folder_ / "e.bin"), sha256_of(site_ / "expected"));
+  EXPECT_FALSE(Leftovers("e.bin"));
+
+  const std::vector<long long> starts = range_starts(server);
+  ASSERT_GT(starts.size(), 5u) << "no helper took over";
+  std::vector<long long> in_slow;
+  int planned = 0;
+  for (long long start : starts) {
+    if (start % kSegment == 0) {
+      ++planned;  // each worker's first request
+    } else if (start > kSlowStart && start < kSlowStart + kSegment) {
+      in_slow.push_back(start);
+    }
+  }
+  EXPECT_EQ(planned, 5) << "a planned segment was asked for twice";
+  ASSERT_FALSE(in_slow.empty()) << "nobody helped the slow segment";
+  const long long split = *std::min_element(in_slow.begin(), in_slow.end());
+  EXPECT_EQ((split - kSlowStart) % kBlock, 0) << "a split inside a block";
+  EXPECT_EQ(ReportedDone(3), split - kSlowStart) << "the owner did not stop at the split";
+  EXPECT_LT(starts.size(), 5u + 40u) << "splits went on below what is worth a request";
+}
+
+// Segment 5 and every piece taken from it trickle, so the helpers' pieces are still in
+// transfer when the pause comes and each leaves bytes. Each case resumes from a copy of that moment.
+TEST_F(EndGame, APauseInTheEndGameResumesForThisReaderAndAnOlderOne) {
+  FaultServer server;
+  constexpr int kSize = 2 * 1024 * 1024;
+  const std::string url = server.url("/file/q?size=" + std::to_string(kSize) + "&rate=100000" +
+                                     "&rate_from=" + std::to_string(kSize / 5 * 4));
+  write_pattern_file(site_ / "expected", kSize);
+  DownloadTaskSpec spec = SpecFor("q.bin", url);
+  spec.Size = kBlock;
+  const std::int32_t id = engine_.CreateTask(spec);
+  ASSERT_GT(id, 0);
+  engine::TaskRuntime& runtime = runtime_of(id);
+  constexpr int kSlowStart = kSize / 5 * 4;
+  auto slow_piece_has_bytes = [&runtime] {
+    std::lock_guard lock(runtime.EndGameMutex);
+    return std::any_of(runtime.Pieces.begin(), runtime.Pieces.end(),
+                       [](const engine::SegmentRecord& piece) {
+                         return piece.Start > kSlowStart && piece.Done > 0;
+                       });
+  };
+  for (int waited = 0; waited < 10000 && !slow_piece_has_bytes(); waited += 10) engine::PumpWait(10);
+  ASSERT_TRUE(slow_piece_has_bytes()) << "no helper took over from the slow segment";
+  EXPECT_TRUE(engine_.PauseTask(static_cast<std::uint8_t>(id)));
+  ASSERT_TRUE(WaitReleased(id));
+  const std::string config = "q.bin!BT.Config";
+  auto key = [&](const std::string& name) {
+    return platform::files::read_profile_string(WindowsPath(config), "Info", name, "");
+  };
+  // A piece of the slow segment, still in transfer at the pause.
+  std::string last;
+  for (int n = std::stoi(key("Pieces")); n >= 1 && last.empty(); --n) {
+    if (std::stoll(key("Piece" + std::to_string(n) + "Start")) > kSlowStart) last = std::to_string(n);
+  }
+  ASSERT_FALSE(last.empty()) << "no piece of the slow segment saved";
+  const long long piece_start = std::stoll(key("Piece" + last + "Start"));
+  const long long piece_done = std::stoll(key("Piece" + last));
+  const std::filesystem::path saved = site_ / "saved";
+  std::filesystem::create_directory(saved);
+  for (const char* name : {"q.bin!BT", "q.bin!BT.Config"}) {
+    std::filesystem::copy_file(folder_ / name, saved / name);
+  }
+  auto drop_piece_keys = [&] {
+    std::string text = test_support::read_host_file(folder_ / config);
+    for (std::size_t at; (at = text.find("Piece")) != std::string::npos;) {
+      text.erase(at, text.find("\r\n", at) + 2 - at);
+    }
+    test_support::write_host_file(folder_ / config, text);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    bool resumes;
+    bool piece_bytes_fetched_again;
+  };
+  const std::vector<Case> cases = {
+      {"as saved", [] {}, true, false},
+      {"an older reader: the piece keys are not there", drop_piece_keys, true, true},
+      {"a piece checksum edited", [&] {
+         ASSERT_TRUE(platform::files::write_profile_string(WindowsPath(config), "Info",
+                                                           "Piece" + last + "CRC32C", "00000000"));
+       }, false, false},
+      {"a piece moved off its block boundary", [&] {
+         ASSERT_TRUE(platform::files::write_profile_string(
+             WindowsPath(config), "Info", "Piece" + last + "Start", std::to_string(piece_start - 1)));
+       }, false, false},
+      {"a piece that claims more than it wrote", [&] {
+         ASSERT_TRUE(platform::files::write_profile_string(
+             WindowsPath(config), "Info", "Piece" + last, std::to_string(piece_done + kBlock)));
+       }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"q.bin!BT", "q.bin!BT.Config"}) {
+      std::filesystem::copy_file(saved / name, folder_ / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove(folder_ / "q.bin");
+    c.edit();
+    ClearEvents();
+    const std::size_t requests_before = server.requests().size();
+    const std::int32_t resumed = engine_.CreateTask(spec);
+    if (!c.resumes) {
+      EXPECT_EQ(resumed, -1) << "resumed from a resume file that does not match the disk";
+      EXPECT_FALSE(FileThere(config));
+      continue;
+    }
+    ASSERT_EQ(resumed, id);
+    ASSERT_TRUE(WaitReleased(id));
+    EXPECT_EQ(LastCode(), engine::kNotifyComplete);
+    EXPECT_EQ(sha256_of(folder_ / "q.bin"), sha256_of(site_ / "expected"));
+    EXPECT_FALSE(Leftovers("q.bin"));
+    std::vector<long long> starts;
+    const std::vector<std::string> all = server.requests();
+    for (std::size_t i = requests_before; i < all.size(); ++i) {
+      const std::size_t at = all[i].find("Range: bytes=");
+      if (at != std::string::npos) starts.push_back(std::stoll(all[i].substr(at + 13)));
+    }
+    if (c.piece_bytes_fetched_again) continue;  // an older reader is only slower
+    EXPECT_NE(std::find(starts.begin(), starts.end(), piece_start + piece_done), starts.end())
+        << "the piece was not continued where it stopped";
+    for (long long start : starts) {
+      EXPECT_FALSE(start >= piece_start && start < piece_start + piece_done)
+          << "the piece's bytes were fetched again from " << start;
+    }
+  }
+}
+
+}  // namespace
