@@ -33,7 +33,7 @@ bool holds_the_served_file(const std::filesystem::path& file) {
 
 int run_downloader(const std::string& url, const std::filesystem::path& file) {
   const std::string command = (test_support::build_folder() / "mapswitch-dl").string() +
-                              " -q -n 2 -e '" + kSharePage + "' '" + url + "' '" +
+                              " -q -n 2 -b 20480 -e '" + kSharePage + "' '" + url + "' '" +
                               file.string() + "' 2>&1";
   int status = -1;
   test_support::run_command(command, &status);
@@ -46,7 +46,8 @@ TEST(ShareLinkDownload, AResumeAfterThePublicAddressChangedRenewsTheAddressAndCo
   test_support::FaultServer server;
   test_support::ScratchFolder folder;
   const std::filesystem::path file = folder.path() / "pack.zip";
-  // The second segment is cut off after 100,000 bytes, once: its resumed range starts later.
+  // The second segment is cut off after 100,000 bytes, once: its resumed range starts later, as
+  // blocks of 20 KiB (not the client's default) have counted most of those bytes.
   const std::string url = server.url("/file/pack.zip?size=" + std::to_string(kSize) +
                                      "&reset=100000&cut_from=" + std::to_string(kSecondSegment));
 
