@@ -15,11 +15,6 @@ namespace {
 class Saver {
  public:
   ~Saver() {
-    {
-      std::lock_guard lock(mutex_);
-      ending_ = true;
-    }
-    wake_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
 
@@ -28,9 +23,13 @@ class Saver {
       std::lock_guard lock(mutex_);
       if (std::find(waiting_.begin(), waiting_.end(), id) != waiting_.end()) return;
       waiting_.push_back(id);
-      if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+      if (!serving_) {
+        // The last saver thread has left (or is leaving: it needs no lock for that).
+        if (thread_.joinable()) thread_.join();
+        serving_ = true;
+        thread_ = std::thread([this] { serve(); });
+      }
     }
-    wake_.notify_all();
   }
 
   void drain() {
@@ -39,11 +38,16 @@ class Saver {
   }
 
  private:
+  // Leaves as soon as nothing is waiting: a thread that ends while the program runs gives back
+  // what libraries keep per thread (the crypto library's state, for one), which a thread still
+  // alive at exit would hold past the library's own clean-up.
   void serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;  // ending, with nothing left to save
+      if (waiting_.empty()) {
+        serving_ = false;
+        return;
+      }
       const int id = waiting_.front();
       waiting_.erase(waiting_.begin());
       saving_ = true;
@@ -56,11 +60,10 @@ class Saver {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::condition_variable idle_;
   std::vector<int> waiting_;  // task ids, each once
   bool saving_ = false;
-  bool ending_ = false;
+  bool serving_ = false;  // a saver thread is running serve()
   std::thread thread_;
 };
 

@@ -499,10 +499,21 @@ TEST_F(DownloadRun, AResetSegmentEndsInErrorAndTheNextRunCompletes) {
   const std::string config = WindowsPath("reset.bin!BT.Config");
   EXPECT_EQ(platform::files::read_profile_string(config, "Info", "Thread3", ""),
             std::to_string(3 * kBlock));
-  for (const char* other : {"Thread1", "Thread2", "Thread4"}) {
-    EXPECT_EQ(platform::files::read_profile_string(config, "Info", other, ""),
-              std::to_string(kSize / 5))
-        << other;
+  // A finished segment counts as done whole, its own part and any part a worker that was done
+  // early took over from it (a piece) together.
+  auto info = [&](const std::string& key) {
+    return std::stoll("0" + platform::files::read_profile_string(config, "Info", key, ""));
+  };
+  for (const int other : {1, 2, 4}) {
+    const std::int64_t start = std::int64_t{kSize / 5} * (other - 1);
+    std::int64_t covered = info("Thread" + std::to_string(other));
+    for (int piece = 1; piece <= info("Pieces"); ++piece) {
+      const std::int64_t piece_start = info("Piece" + std::to_string(piece) + "Start");
+      if (piece_start >= start && piece_start < start + kSize / 5) {
+        covered += info("Piece" + std::to_string(piece));
+      }
+    }
+    EXPECT_EQ(covered, kSize / 5) << "segment " << other;
   }
   ClearEvents();
   EXPECT_EQ(Download(url, "reset.bin"), engine::kNotifyComplete);
