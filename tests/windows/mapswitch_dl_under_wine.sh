@@ -46,10 +46,20 @@ run 0 -- -n 5 -q "$url" 整包.zip
 [ "$(sha256sum < 整包.zip | cut -c1-64)" = "$expected" ] || { echo "整包.zip: wrong SHA-256"; exit 1; }
 [ "$(ls -A | grep -c '!BT')" = 0 ] || { echo "files left behind: $(ls -A)"; exit 1; }
 
-# Ctrl-C after 2 s: timeout sends SIGINT to the Wine process and hands its exit code back.
+# Ctrl-C once the run keeps a resume file: one SIGINT to the Wine process, which Wine turns into
+# one CTRL_C_EVENT. (timeout would also signal its whole process group, and the program would see
+# a second Ctrl-C, which ends it at once; so no timeout wraps it, a watchdog kills it instead.)
+wine "$downloader" -n 5 -q "$url" paused.zip 2>"$work/log" &
+pid=$!
+(for _ in $(seq 1200); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
+ kill -KILL "$pid") >/dev/null 2>&1 &
+for _ in $(seq 300); do
+  [ -s 'paused.zip!BT.Config' ] && break
+  sleep 0.1
+done
+kill -INT "$pid"
 status=0
-timeout 120 timeout --preserve-status -s INT 2 wine "$downloader" -n 5 -q "$url" paused.zip \
-  2>"$work/log" || status=$?
+wait "$pid" || status=$?
 if [ "$status" != 3 ]; then echo "Ctrl-C: exit $status, not 3"; cat "$work/log"; exit 1; fi
 grep -q "run the same command again" "$work/log" || { echo "no pause message"; cat "$work/log"; exit 1; }
 [ -f 'paused.zip!BT' ] && [ -f 'paused.zip!BT.Config' ] || { echo "no resume file: $(ls -A)"; exit 1; }
