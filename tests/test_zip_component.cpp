@@ -12,14 +12,17 @@ namespace {
 
 using namespace test_support::zip;
 
+// The archive and the unpacked copy live in folders of Chinese names, as players' game folders do.
 TEST_F(ZipComponentTest, FolderRoundTripKeepsNamesBytesFoldersAndTimes) {
+  const fs::path backups = scratch.path() / fs::path(u8"备份"), out = scratch.path() / fs::path(u8"还原/LEVELS");
   make_game_tree(scratch / "LEVELS");
-  ASSERT_TRUE(zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip")));
+  fs::create_directories(backups);
+  ASSERT_TRUE(zip.compress(windows(scratch / "LEVELS"), windows(backups / "LEVELS.zip")));
   EXPECT_EQ(zip.failure(), Failure::None);
-  ASSERT_TRUE(zip.unpack(windows(scratch / "LEVELS.zip"), windows(scratch / "out/LEVELS")));
-  EXPECT_EQ(tree_of(scratch / "out/LEVELS"), tree_of(scratch / "LEVELS"));
-  EXPECT_EQ(modified(scratch / "out/LEVELS" / utf8(u8"子目录/深层/数据.bin")), 1557126490);
-  EXPECT_EQ(modified(scratch / "out/LEVELS/empty.dat"), 1557126490);
+  ASSERT_TRUE(zip.unpack(windows(backups / "LEVELS.zip"), windows(out)));
+  EXPECT_EQ(tree_of(out), tree_of(scratch / "LEVELS"));
+  EXPECT_EQ(modified(out / fs::path(u8"子目录/深层/数据.bin")), 1557126490);
+  EXPECT_EQ(modified(out / "empty.dat"), 1557126490);
 }
 
 TEST_F(ZipComponentTest, PeersReadOurArchivesIdentically) {

@@ -13,6 +13,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
+#include "platform/files/host_paths.h"
 #include "platform/zip/zip_component.h"
 #include "tests/support/scratch_folder.h"
 
@@ -29,7 +30,10 @@ using test_support::write_host_file;
 
 
 inline std::string gbk(const char8_t* text) { return platform::codepage::utf8_to_gbk(utf8(text)); }
-inline std::string windows(const fs::path& host) { return platform::files::windows_path(host.string()); }
+// Host paths are UTF-8 texts; a path object's narrow text is in the ANSI code page on Windows.
+inline std::string windows(const fs::path& host) {
+  return platform::files::windows_path(platform::files::utf8_of(host));
+}
 
 inline std::string hex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -107,7 +111,7 @@ inline std::string compressible_text(std::size_t size) {
 inline std::map<std::string, std::string> tree_of(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(item.path(), root).string();
+    std::string name = platform::files::utf8_of(fs::relative(item.path(), root));
     tree[name] = item.is_directory() ? "/" : read_host_file(item.path());
   }
   return tree;
@@ -139,11 +143,11 @@ class ZipComponentTest : public ::testing::Test {
   // file of each kind (so that it spans several deflate chunks) and a stored archive.
   void make_game_tree(const fs::path& root) {
     write_host_file(root / "a.txt", "hello");
-    write_host_file(root / utf8(u8"子目录/深层/数据.bin"), random_bytes(2'500'000, 1));
-    write_host_file(root / utf8(u8"子目录/地形.txt"), compressible_text(3'300'000));
+    write_host_file(root / fs::path(u8"子目录/深层/数据.bin"), random_bytes(2'500'000, 1));
+    write_host_file(root / fs::path(u8"子目录/地形.txt"), compressible_text(3'300'000));
     write_host_file(root / "empty.dat", "");
     write_host_file(root / "Inner.ZIP", random_bytes(5000, 2));
-    fs::create_directories(root / utf8(u8"空目录"));
+    fs::create_directories(root / fs::path(u8"空目录"));
     for (const auto& item : fs::recursive_directory_iterator(root)) {
       if (item.is_regular_file()) set_modified(item.path(), 1557126490);  // 2019-05-06 07:08:10 UTC
     }
