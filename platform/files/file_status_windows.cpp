@@ -41,12 +41,20 @@ FileStatus status_from(HANDLE file) {
   return status;
 }
 
+// Wine reports a link made on the Linux side as a reparse point only when asked by name, not
+// through a handle opened to it; Windows says the same both ways.
+bool named_reparse_point(const std::string& host_path) {
+  const DWORD attributes = ::GetFileAttributesW(path_of_utf8(host_path).wstring().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 }  // namespace
 
 FileStatus status_of(const std::string& host_path, bool follow_link) {
   const HANDLE file = open_for_status(host_path, FILE_READ_ATTRIBUTES, follow_link);
   if (file == INVALID_HANDLE_VALUE) return {};
   FileStatus status = status_from(file);
+  if (!follow_link && named_reparse_point(host_path)) status.kind = FileStatus::Link;
   ::CloseHandle(file);
   return status;
 }
@@ -54,7 +62,7 @@ FileStatus status_of(const std::string& host_path, bool follow_link) {
 ReadableFile::ReadableFile(const std::string& host_path, bool follow_link) {
   const HANDLE file = open_for_status(host_path, GENERIC_READ, follow_link);
   if (file == INVALID_HANDLE_VALUE) return;
-  if (status_from(file).kind != FileStatus::File) {
+  if (status_from(file).kind != FileStatus::File || (!follow_link && named_reparse_point(host_path))) {
     ::CloseHandle(file);
     return;
   }

@@ -40,6 +40,13 @@ HANDLE open_item(const std::wstring& path, DWORD access, DWORD share) {
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// Wine reports a link made on the Linux side as a reparse point only when asked by name, not
+// through a handle opened to it; Windows says the same both ways.
+bool named_reparse_point(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 FolderItem item_of(HANDLE item) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(item, &info)) return {};
@@ -162,18 +169,22 @@ FolderHandle FolderHandle::duplicate() const {
 }
 
 FolderItem FolderHandle::look(std::string_view name) const {
-  const HANDLE item = open_item(below(path_, name), FILE_READ_ATTRIBUTES, kShareAll);
+  const std::wstring path = below(path_, name);
+  const HANDLE item = open_item(path, FILE_READ_ATTRIBUTES, kShareAll);
   if (item == INVALID_HANDLE_VALUE) return {};
   FolderItem found = item_of(item);
+  if (named_reparse_point(path)) found.kind = FolderItem::Link;
   ::CloseHandle(item);
   return found;
 }
 
 FolderHandle FolderHandle::open_folder(std::string_view name) const {
-  const HANDLE folder = open_item(below(path_, name), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+  const std::wstring path = below(path_, name);
+  const HANDLE folder = open_item(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (folder == INVALID_HANDLE_VALUE) return {};
-  if (item_of(folder).kind != FolderItem::Folder) {
+  // Held open, the folder cannot be swapped for a link between the open and the look by name.
+  if (item_of(folder).kind != FolderItem::Folder || named_reparse_point(path)) {
     ::CloseHandle(folder);
     return {};
   }
