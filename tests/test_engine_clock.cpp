@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/clock.h"
-#include "tests/support/time_zone.h"
+#include "tests/support/environment.h"
 
 namespace {
 

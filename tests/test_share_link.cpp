@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "tests/support/environment.h"
 #include "tests/support/share_services.h"
 #include "web/address_lookup.h"
 
@@ -277,10 +278,10 @@ TEST_F(ShareLinkTest, ServicesThatAreDownOrAnswerGarbageGiveTheFailureResults) {
   EXPECT_EQ(received[3].body, "");
 
   const std::string saved = std::getenv("MAPSWITCH_SHARE_RESOLVER_HOST");
-  ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST",
-           ("127.0.0.1:" + std::to_string(test_support::free_local_port())).c_str(), 1);
+  test_support::set_environment("MAPSWITCH_SHARE_RESOLVER_HOST",
+                                ("127.0.0.1:" + std::to_string(test_support::free_local_port())).c_str());
   EXPECT_EQ(web::ResolveShareLink("code9", 1), "-1") << "resolver down";
-  ::setenv("MAPSWITCH_SHARE_RESOLVER_HOST", saved.c_str(), 1);
+  test_support::set_environment("MAPSWITCH_SHARE_RESOLVER_HOST", saved.c_str());
 }
 
 TEST_F(ShareLinkTest, AStalledServiceEndsInTheTimeOut) {

@@ -3,6 +3,7 @@
 // their ports and folders. Tests that use them hold a CTest resource lock, so one test at a time
 // sees the servers.
 #include "tests/support/peer_servers.h"
+#include "tests/support/peer_servers_windows.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -33,12 +34,7 @@ std::map<std::string, std::string> read_peers() {
   return values;
 }
 
-std::string peer(const std::string& name) {
-  static const std::map<std::string, std::string> peers = read_peers();
-  const auto found = peers.find(name);
-  if (found == peers.end()) throw std::runtime_error("peers.env has no " + name);
-  return found->second;
-}
+std::string peer(const std::string& name) { return peer_setting(name); }
 
 std::vector<fs::path> record_files(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
@@ -59,6 +55,13 @@ std::vector<std::string> records_since(const fs::path& folder, const std::string
 }
 
 }  // namespace
+
+std::string peer_setting(const std::string& name) {
+  static const std::map<std::string, std::string> peers = read_peers();
+  const auto found = peers.find(name);
+  if (found == peers.end()) throw std::runtime_error("peers.env has no " + name);
+  return found->second;
+}
 
 int free_local_port() {
   WSADATA data;

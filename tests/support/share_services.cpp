@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/environment.h"
 #include "tests/support/node_peer.h"
 
 namespace test_support {
@@ -16,19 +17,13 @@ const char* const kHostVariables[] = {"MAPSWITCH_PUBLIC_IP_HOST", "MAPSWITCH_IP_
                                       "MAPSWITCH_SHARE_RESOLVER_HOST",
                                       "MAPSWITCH_STORAGE_API_HOST"};
 
-std::string script_path() {
-  const char* source = std::getenv("MAPSWITCH_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/support/share_services.py";
-}
-
 std::string hex_or_dash(const std::string& bytes) { return bytes.empty() ? "-" : hex_of(bytes); }
 std::string bytes_or_empty(const std::string& hex) { return hex == "-" ? "" : bytes_of_hex(hex); }
 
 }  // namespace
 
 ShareServices::ShareServices() {
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"python3", script_path(), folder_.path().string()});
+  folder_ = start();
   // Generous: a loaded machine may take seconds to start Python.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(folder_ / "ports") &&
@@ -48,12 +43,12 @@ ShareServices::ShareServices() {
   if (found != 4) return;
   ports_ = ports;
   for (int s = 0; s < 4; ++s) {
-    ::setenv(kHostVariables[s], ("127.0.0.1:" + std::to_string(ports_[s])).c_str(), 1);
+    set_environment(kHostVariables[s], ("127.0.0.1:" + std::to_string(ports_[s])).c_str());
   }
 }
 
 ShareServices::~ShareServices() {
-  for (const char* variable : kHostVariables) ::unsetenv(variable);
+  for (const char* variable : kHostVariables) set_environment(variable, nullptr);
 }
 
 void ShareServices::script(const std::vector<Rule>& rules) {

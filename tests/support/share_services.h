@@ -2,6 +2,7 @@
 // 127.0.0.1: answers are scripted per request target, and every request is recorded as received.
 // While an object lives, the MAPSWITCH_*_HOST variables of the four services point at it.
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +47,13 @@ class ShareServices {
   std::vector<Received> received(Service service) const;
 
  private:
-  ScratchFolder folder_;
+  // Starts the services, or finds those a CTest fixture started (Windows); the folder where they
+  // write their ports, read their script and log what they received.
+  std::filesystem::path start();
+
+  std::unique_ptr<ScratchFolder> own_folder_;
   std::unique_ptr<ChildProcess> process_;
+  std::filesystem::path folder_;
   std::vector<int> ports_;
 };
 

@@ -1,5 +1,6 @@
 # The peers of the Windows network tests, started on the Linux side (a Windows test under Wine
 # cannot start them): nginx with TLS, the fault server and tinyproxy on 127.0.0.1 on free ports.
+# The share-link services (tests/support/share_services.py) run there too.
 # Their ports and folders go to STATE/peers.env as name=value lines, which the Windows build of
 # tests/support/peer_servers reads. nginx serves STATE/www, and under /live/ the C: drive of the
 # Wine prefix ($WINEPREFIX), where the tests' scratch folders are. Usage: peers.sh start|stop STATE
@@ -78,6 +79,11 @@ Allow 127.0.0.1
 CONF
     tinyproxy -d -c "$state/tinyproxy.conf" >/dev/null 2>&1 &
     echo $! >"$state/tinyproxy.pid"
+    # The four outside services of share links, scripted by the tests through files in share/.
+    rm -rf "$state/share" && mkdir -p "$state/share"
+    python3 "$source_dir/tests/support/share_services.py" "$state/share" >/dev/null 2>&1 &
+    echo $! >"$state/share.pid"
+    for _ in $(seq 100); do [ -s "$state/share/ports" ] && break; sleep 0.1; done
     for _ in $(seq 100); do [ -s "$state/fault_port" ] && break; sleep 0.1; done
     fault_port=$(cat "$state/fault_port")
     wait_for_port "$http_port"; wait_for_port "$tls_port"; wait_for_port "$fault_port"
@@ -92,9 +98,10 @@ fault_port=$fault_port
 fault_records=$state/requests
 proxy_port=$proxy_port
 proxy_log=$state/tinyproxy.log
+share_folder=$state/share
 ENV
     ;;
   stop)
-    stop_all "$state/nginx.pid" "$state/fault.pid" "$state/tinyproxy.pid"
+    stop_all "$state/nginx.pid" "$state/fault.pid" "$state/tinyproxy.pid" "$state/share.pid"
     ;;
 esac
