@@ -179,16 +179,19 @@ TEST(WrittenChecksum, ASaverNeverPairsACountWithAnotherChecksum) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 9));
   engine::SegmentRecord segment;
   std::atomic<bool> finished{false};
+  std::atomic<int> paired{0};
   std::thread worker([&] {
     constexpr std::size_t kPiece = 4096;
     for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+      // A loaded machine (or Wine, whose short sleeps return at once) may not run the reader
+      // before the worker is done: half way, the worker waits until it has read a pair.
+      while (at == bytes.size() / 2 && paired == 0) std::this_thread::yield();
       segment.Done += static_cast<std::int32_t>(kPiece);
       engine::extend_written_checksum(segment, std::string_view(bytes).substr(at, kPiece));
       std::this_thread::sleep_for(std::chrono::microseconds(20));  // as a network read would
     }
     finished = true;
   });
-  int paired = 0;
   while (!finished) {
     const engine::WrittenProgress progress = engine::written_progress(segment);
     if (!progress.crc) continue;
