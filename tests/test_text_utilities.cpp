@@ -3,15 +3,16 @@
 #include "web/text_utilities.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
 #include "tests/support/node_peer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -139,8 +140,6 @@ TEST(UnescapeTextTest, DecodesLikeTheScriptStatement) {
 // Runs the prepared statement in node for every input (UTF-8, one per line as "x" + hex) and
 // gives node's results converted to GBK, "" where the statement does not parse.
 std::vector<std::string> node_results(const std::vector<std::string>& inputs_gbk) {
-  const fs::path folder = fs::temp_directory_path() / ("unescape_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
   const std::string script = R"JS(
 const fs = require('fs');
 for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
@@ -161,27 +160,20 @@ for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
   console.log('x' + Buffer.from(r, 'utf8').toString('hex'));
 }
 )JS";
-  std::ofstream(folder / "unescape.js") << script;
-  {
-    std::ofstream inputs(folder / "inputs.txt");
-    for (const std::string& input : inputs_gbk) {
-      inputs << "x" << hex_of(platform::codepage::gbk_to_utf8(input)) << "\n";
-    }
+  std::string inputs;
+  for (const std::string& input : inputs_gbk) {
+    inputs += "x" + hex_of(platform::codepage::gbk_to_utf8(input)) + "\n";
   }
-  const std::string command =
-      "node " + (folder / "unescape.js").string() + " " + (folder / "inputs.txt").string();
+  int status = -1;
+  std::istringstream lines(test_support::run_node(script, inputs, &status));
+  EXPECT_EQ(status, 0) << "node must be installed";
   std::vector<std::string> results;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char line[65536];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string_view hex(line);
-      hex.remove_prefix(1);  // the "x"
-      if (!hex.empty() && hex.back() == '\n') hex.remove_suffix(1);
-      results.push_back(platform::codepage::utf8_to_gbk(bytes_of_hex(hex)));
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view hex(line);
+    hex.remove_prefix(1);  // the "x"
+    if (!hex.empty() && hex.back() == '\r') hex.remove_suffix(1);
+    results.push_back(platform::codepage::utf8_to_gbk(bytes_of_hex(hex)));
   }
-  fs::remove_all(folder);
   return results;
 }
 
@@ -228,14 +220,13 @@ TEST(Big5ToSimplifiedGbkTest, ConvertsTraditionalTextAndStopsAtWhatGbkLacks) {
 }
 
 TEST(FileExistsTest, IsTrueForFilesOnly) {
-  const fs::path folder = fs::temp_directory_path() / ("file_exists_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  test_support::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
   std::ofstream(folder / "a.zip!BT") << "x";
   const std::string windows_folder = platform::files::windows_path(folder.string());
   EXPECT_TRUE(web::FileExists(windows_folder + "\\a.zip!BT"));
   EXPECT_FALSE(web::FileExists(windows_folder + "\\b.zip"));
   EXPECT_FALSE(web::FileExists(windows_folder));
-  fs::remove_all(folder);
 }
 
 }  // namespace
