@@ -196,24 +196,23 @@ TEST_F(ZipComponentTest, ProgressEventsCountEveryEntry) {
   }
 }
 
+// Unpacked into an empty folder, an archive shows every entry it holds, by name.
 TEST_F(ZipComponentTest, AFileIsPackedUnderItsBareNameWithoutEvents) {
   write_host_file(scratch / "Game/Map1.zip", random_bytes(70'000, 3));
   ASSERT_TRUE(zip.compress(windows(scratch / "Game/Map1.zip"), windows(scratch / "backup.zip")));
   EXPECT_TRUE(events.empty());
-  std::vector<PeerListing> listing = peer_listing(scratch / "backup.zip");
-  ASSERT_EQ(listing.size(), 1u);
-  EXPECT_EQ(listing[0].utf8_name, "Map1.zip");
   ASSERT_TRUE(zip.unpack(windows(scratch / "backup.zip"), windows(scratch / "restored")));
-  EXPECT_EQ(read_host_file(scratch / "restored/Map1.zip"), read_host_file(scratch / "Game/Map1.zip"));
+  EXPECT_EQ(tree_of(scratch / "restored"),
+            (std::map<std::string, std::string>{{"Map1.zip", read_host_file(scratch / "Game/Map1.zip")}}));
 }
 
 TEST_F(ZipComponentTest, AnExistingArchiveIsReplaced) {
-  make_peer_archive(scratch / "backup.zip", {{"old.txt", NameMark::None, "old"}});
+  write_host_file(scratch / "OLD/old.txt", "old");
+  ASSERT_TRUE(zip.compress(windows(scratch / "OLD"), windows(scratch / "backup.zip")));
   write_host_file(scratch / "LEVELS/new.txt", "new");
   ASSERT_TRUE(zip.compress(windows(scratch / "LEVELS"), windows(scratch / "backup.zip")));
-  std::vector<PeerListing> listing = peer_listing(scratch / "backup.zip");
-  ASSERT_EQ(listing.size(), 1u);
-  EXPECT_EQ(listing[0].utf8_name, "new.txt");
+  ASSERT_TRUE(zip.unpack(windows(scratch / "backup.zip"), windows(scratch / "restored")));
+  EXPECT_EQ(tree_of(scratch / "restored"), tree_of(scratch / "LEVELS"));
 }
 
 TEST_F(ZipComponentTest, AMissingSourceWritesNothing) {
