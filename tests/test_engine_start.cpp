@@ -192,7 +192,8 @@ TEST_F(EngineTest, AFullTableRefusesWithItsOwnText) {
   EXPECT_EQ(engine_.GetTaskCount(), engine::kMaxTasks);
 }
 
-TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
+// The target itself stays: the finished download is renamed over it.
+TEST_F(EngineTest, AFreshStartDeletesEveryLeftoverAndKeepsTheTarget) {
   struct Case {
     bool target, temp, config;
   };
@@ -205,7 +206,7 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
     ClearEvents();
     const std::int32_t id = engine_.CreateTask(SpecFor("a.zip"));
     ASSERT_EQ(id, 1);
-    EXPECT_FALSE(FileThere("a.zip"));
+    EXPECT_EQ(FileThere("a.zip"), c.target);
     // The run's claim on its temporary file is an empty file, until the run writes or ends.
     EXPECT_EQ(std::filesystem::file_size(HostPath("a.zip!BT")), 0u);
     EXPECT_FALSE(FileThere("a.zip!BT.Config"));
@@ -213,6 +214,7 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
               (std::vector<StateEvent>{{1, 99, WindowsPath("a.zip"), "任务启动中,任务ID：1"}}));
     engine::ReleaseTask(id);
     EXPECT_FALSE(FileThere("a.zip!BT")) << "a claim that nothing was written to leaves nothing";
+    std::filesystem::remove(HostPath("a.zip"));
   }
 }
 
