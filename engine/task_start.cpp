@@ -37,7 +37,7 @@ DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
                          : spec.InitThreadCount > kMostThreads ? std::uint8_t{kMostThreads}
                                                                : spec.InitThreadCount;
   constexpr std::int32_t kDefaultBlock = 20480;
-  copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : spec.Size;
+  copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : std::min(spec.Size, kLargestBlock);
   copy.ReadWaitMs = std::clamp(spec.ReadWaitMs, 0, kLongestReadWaitMs);
   return copy;
 }

@@ -142,6 +142,11 @@ TEST_F(EngineTest, TheCopyIsNormalised) {
       {10240, 5, "", 10240, 5, "/"},
       {10239, 9, "\xA1\xA1 ", 20480, 5, "/"},  // ideographic space counts as blank
       {65536, 1, "http://a/b", 65536, 1, "http://a/b"},
+      // A block is allocated whole by each worker, and the resume file's loader refuses larger
+      // ones: the largest it takes is the most a task gets.
+      {16 << 20, 5, "/", 16 << 20, 5, "/"},
+      {(16 << 20) + 1, 5, "/", 16 << 20, 5, "/"},
+      {0x7fffffff, 5, "/", 16 << 20, 5, "/"},
   };
   Initialise();
   for (const Case& c : cases) {
