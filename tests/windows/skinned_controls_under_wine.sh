@@ -1,0 +1,130 @@
+# The skin library dressing native controls under Wine: skinned_controls_window.exe is photographed
+# in its own look, in skin 19, and in skin 19 followed by no skin and by a malformed skin (both must
+# give the own look back). Pixels at the controls must show skin 19's colours, where the own look
+# shows others. Usage: skinned_controls_under_wine.sh WINDOW.exe SkinH_EL.dll SKINS-FOLDER ARTIFACTS
+# (needs an X display: run it through scripts/with-display.sh).
+set -euo pipefail
+program=$1 library=$2 skins=$3 artifacts=$4
+work=$(mktemp -d /tmp/mapswitch-winskin-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
+export WINEDEBUG=-all
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+shoot() {  # shoot NAME [SKIN...]: the window's client area as ARTIFACTS/winskin_NAME.png
+  local name=$1 report=$work/$1.report
+  shift
+  local skin_args=()
+  for skin in "$@"; do
+    if [ "$skin" = - ]; then skin_args+=(-); else skin_args+=("$(windows_path "$skin")"); fi
+  done
+  timeout 120 wine "$program" "$(windows_path "$library")" "$(windows_path "$report")" "${skin_args[@]}" \
+    >"$work/$name.log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 600); do
+    [ -s "$report" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "$name: the window program ended early"; cat "$work/$name.log"; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$report" ] || { echo "$name: no report"; exit 1; }
+  sleep 0.5
+  import -window root "$work/$name.full.png"
+  read -r _ left top right bottom < <(tr -d '\r' <"$report" | grep '^client ')
+  convert "$work/$name.full.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    "$artifacts/winskin_$name.png"
+  cp "$report" "$artifacts/winskin_$name.report"
+  rm -f "$report"
+  wait "$pid" || { echo "$name: the window program failed"; cat "$work/$name.log"; exit 1; }
+}
+
+shoot own
+shoot skin19 "$skins/skin19.she"
+shoot skin19_then_none "$skins/skin19.she" -
+head -c 40 "$skins/skin19.she" > "$work/cut.she"
+shoot skin19_then_cut "$skins/skin19.she" "$work/cut.she"
+
+python3 - "$artifacts" "$skins/skin19.she" <<'PY'
+import struct, subprocess, sys
+artifacts, skin_file = sys.argv[1], sys.argv[2]
+
+def palette(path):
+    data = open(path, "rb").read()
+    colours, at = {}, 8
+    while at < len(data):
+        tag, length = struct.unpack_from("<BH", data, at)
+        payload = data[at + 3:at + 3 + length]
+        if tag == 3:
+            for i in range(0, length, 4):
+                colours[payload[i]] = tuple(payload[i + 1:i + 4])
+        at += 3 + length
+    return colours
+
+def picture(name):
+    ppm = subprocess.run(["convert", f"{artifacts}/winskin_{name}.png", "ppm:-"], check=True,
+                         capture_output=True).stdout
+    parts = ppm.split(maxsplit=4)
+    width, height = int(parts[1]), int(parts[2])
+    return width, height, parts[4]
+
+def pixel(image, x, y):
+    width, _, data = image
+    at = (y * width + x) * 3
+    return tuple(data[at:at + 3])
+
+def rects(name):
+    found = {}
+    for line in open(f"{artifacts}/winskin_{name}.report"):
+        key, *numbers = line.split()
+        found[key] = [int(n) for n in numbers]
+    left, top = found["client"][:2]
+    return {k: (v[0] - left, v[1] - top, v[2] - left, v[3] - top) for k, v in found.items()}
+
+def mix(a, b, t):
+    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
+
+WINDOW, TEXT, FIELD, ACCENT, BUTTON_TOP, BUTTON_BOTTOM, BORDER, WINDOW_BOTTOM, STATUS, PANEL = range(10)
+skin = palette(skin_file)
+r = rects("skin19")
+height = r["client"][3]
+def window_at(y):
+    return mix(skin[WINDOW], skin[WINDOW_BOTTOM], y / (height - 1))
+def between(a, b):
+    return lambda colour: all(min(x, y) - 2 <= c <= max(x, y) + 2 for c, x, y in zip(colour, a, b))
+def near(expected):
+    return lambda colour: all(abs(c - e) <= 2 for c, e in zip(colour, expected))
+
+def middle(key):
+    left, top, right, bottom = r[key]
+    return (top + bottom) // 2
+
+group, progress, status, label = r["group"], r["progress"], r["status"], r["label"]
+checks = [
+    ("window background", (5, 5), near(window_at(5))),
+    ("behind the label's text", (label[2] - 3, middle("label")), near(window_at(middle("label")))),
+    ("inside the card frame", (group[0] + 8, group[3] - 8), near(skin[PANEL])),
+    ("progress fill", (progress[0] + 20, middle("progress")), near(skin[ACCENT])),
+    ("progress trough", (progress[2] - 20, middle("progress")), near(skin[FIELD])),
+    ("status bar (made after the skin)", (status[2] - 30, middle("status")), near(skin[STATUS])),
+    ("button face", (r["button"][0] + 6, middle("button")), between(skin[BUTTON_TOP], skin[BUTTON_BOTTOM])),
+    ("button made after the skin", (r["later_button"][0] + 6, middle("later_button")),
+     between(skin[BUTTON_TOP], skin[BUTTON_BOTTOM])),
+]
+skinned, own = picture("skin19"), picture("own")
+failures = 0
+for what, (x, y), fits in checks:
+    got, plain = pixel(skinned, x, y), pixel(own, x, y)
+    if not fits(got):
+        print(f"skin 19, {what} at {x},{y}: {got}")
+        failures += 1
+    if fits(plain):
+        print(f"own look, {what} at {x},{y} shows the skin's colour {plain}")
+        failures += 1
+for name in ("skin19_then_none", "skin19_then_cut"):
+    other = picture(name)
+    if other[:2] != own[:2] or other[2] != own[2]:
+        differing = sum(pixel(other, x, y) != pixel(own, x, y)
+                        for y in range(min(other[1], own[1])) for x in range(min(other[0], own[0])))
+        print(f"{name}: {differing} pixels differ from the own look")
+        failures += 1
+sys.exit(1 if failures else 0)
+PY
