@@ -1,7 +1,8 @@
-# The skin library dressing native controls under Wine: skinned_controls_window.exe is photographed
-# in its own look, in skin 19, and in skin 19 followed by no skin and by a malformed skin (both must
-# give the own look back). Pixels at the controls must show skin 19's colours, where the own look
-# shows others. Usage: skinned_controls_under_wine.sh WINDOW.exe SkinH_EL.dll SKINS-FOLDER ARTIFACTS
+# The skin library dressing native controls under Wine: skinned_controls_window.exe (a group frame
+# holding controls as siblings and as children) is photographed in its own look, in skin 19, and
+# in skin 19 followed by no skin and by a malformed skin (both must give the own look back).
+# Pixels at the controls must show skin 19's colours, where the own look shows others.
+# Usage: skinned_controls_under_wine.sh WINDOW.exe SkinH_EL.dll SKINS-FOLDER ARTIFACTS
 # (needs an X display: run it through scripts/with-display.sh).
 set -euo pipefail
 program=$1 library=$2 skins=$3 artifacts=$4
@@ -102,6 +103,9 @@ checks = [
     ("window background", (5, 5), near(window_at(5))),
     ("behind the label's text", (label[2] - 3, middle("label")), near(window_at(middle("label")))),
     ("inside the card frame", (group[0] + 8, group[3] - 8), near(skin[PANEL])),
+    ("behind a label in the frame", (r["group_label"][2] - 3, middle("group_label")), near(skin[PANEL])),
+    ("button in the frame", (r["group_button"][0] + 6, middle("group_button")),
+     between(skin[BUTTON_TOP], skin[BUTTON_BOTTOM])),
     ("progress fill", (progress[0] + 20, middle("progress")), near(skin[ACCENT])),
     ("progress trough", (progress[2] - 20, middle("progress")), near(skin[FIELD])),
     ("status bar (made after the skin)", (status[2] - 30, middle("status")), near(skin[STATUS])),

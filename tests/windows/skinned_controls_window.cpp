@@ -1,6 +1,7 @@
 // A window of the controls that the skin library dresses: a push button, a label, a group frame
-// holding a progress bar, and, created after the skins are attached, a status bar and a second
-// button, which only the library's creation hook can reach. Photographed by
+// holding a progress bar (its sibling) and a label and a button (its children), and, created after
+// the skins are attached, a status bar and a second button, which only the library's creation
+// hook can reach. Photographed by
 // skinned_controls_under_wine.sh.
 //
 //   skinned_controls_window LIBRARY REPORT [SKIN...]
@@ -120,8 +121,10 @@ int main() {
                                 type.hInstance, nullptr);
   child(main, L"BUTTON", L"开始下载", BS_DEFPUSHBUTTON, 16, 16, 110, 32, "button");
   child(main, L"STATIC", L"地图包：沙滩峡谷", SS_LEFT, 150, 24, 250, 22, "label");
-  child(main, L"BUTTON", L"下载进度", BS_GROUPBOX, 16, 64, 388, 100, "group");
-  HWND bar = child(main, PROGRESS_CLASSW, nullptr, 0, 32, 96, 356, 24, "progress");
+  HWND group = child(main, L"BUTTON", L"下载进度", BS_GROUPBOX, 16, 64, 388, 100, "group");
+  HWND bar = child(main, PROGRESS_CLASSW, nullptr, 0, 32, 88, 356, 22, "progress");
+  child(group, L"STATIC", L"速度：120 KB/s", SS_LEFT, 16, 58, 200, 20, "group_label");
+  child(group, L"BUTTON", L"暂停", BS_PUSHBUTTON, 280, 54, 92, 28, "group_button");
   ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
   ::SendMessageW(bar, PBM_SETPOS, 60, 0);
 

@@ -143,21 +143,34 @@ RECT screen_rect_of(HWND window) {
   return area;
 }
 
-// The card frame that holds `window` among its siblings, if any.
+bool is_frame(HWND window) { return window && kind_of(window) == WindowKind::GroupFrame; }
+
+// The card frame that holds `window`, if any: as its parent, or as a sibling that lies around it.
 HWND card_around(HWND window) {
   if (current_look().frames != FrameStyle::Card) return nullptr;
   if (!(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) return nullptr;
   HWND parent = ::GetParent(window);
   if (!parent) return nullptr;
+  if (is_frame(parent)) return parent;
   RECT own = screen_rect_of(window);
   POINT middle{(own.left + own.right) / 2, (own.top + own.bottom) / 2};
   for (HWND sibling = ::GetWindow(parent, GW_CHILD); sibling; sibling = ::GetWindow(sibling, GW_HWNDNEXT)) {
-    if (sibling == window || !::IsWindowVisible(sibling)) continue;
-    if (kind_of(sibling) != WindowKind::GroupFrame) continue;
+    if (sibling == window || !::IsWindowVisible(sibling) || !is_frame(sibling)) continue;
     RECT frame = screen_rect_of(sibling);
     if (::PtInRect(&frame, middle)) return sibling;
   }
   return nullptr;
+}
+
+// Keeps a painter off the windows in `first`'s chain (siblings or children), which paint
+// themselves and might not be asked to again.
+void exclude_windows(HDC dc, HWND painted, HWND first) {
+  for (HWND other = first; other; other = ::GetWindow(other, GW_HWNDNEXT)) {
+    if (other == painted || !::IsWindowVisible(other)) continue;
+    RECT area = screen_rect_of(other);
+    ::MapWindowPoints(HWND_DESKTOP, painted, reinterpret_cast<POINT*>(&area), 2);
+    ::ExcludeClipRect(dc, area.left, area.top, area.right, area.bottom);
+  }
 }
 
 }  // namespace
@@ -258,18 +271,12 @@ void paint_group_frame(HWND frame, HDC dc) {
   const Look& look = current_look();
   const RECT area = client_of(frame);
   const bool active = ::IsWindowEnabled(frame);
-  // The controls inside the frame are its siblings and paint themselves: never over them.
+  // The controls in the frame, its siblings or its children, paint themselves: never over them.
   HWND parent = ::GetParent(frame);
-  for (HWND sibling = parent ? ::GetWindow(parent, GW_CHILD) : nullptr; sibling;
-       sibling = ::GetWindow(sibling, GW_HWNDNEXT)) {
-    if (sibling == frame || !::IsWindowVisible(sibling)) continue;
-    RECT other = screen_rect_of(sibling);
-    ::MapWindowPoints(HWND_DESKTOP, frame, reinterpret_cast<POINT*>(&other), 2);
-    ::ExcludeClipRect(dc, other.left, other.top, other.right, other.bottom);
-  }
+  if (parent) exclude_windows(dc, frame, ::GetWindow(parent, GW_CHILD));
+  exclude_windows(dc, frame, ::GetWindow(frame, GW_CHILD));
   const int caption = text_height(dc, frame);
-  RECT strip{area.left, area.top, area.right, std::min<LONG>(area.bottom, area.top + caption)};
-  paint_backdrop(dc, frame, strip);
+  paint_backdrop(dc, frame, area);
   RECT box{area.left, area.top + caption / 2, area.right, area.bottom};
   if (look.frames == FrameStyle::Card) fill_rounded(dc, box, look.panel, look.panel, active);
   outline_rounded(dc, box, look.border, active);

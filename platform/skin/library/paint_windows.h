@@ -12,7 +12,7 @@ void paint_backdrop(HDC dc, HWND window, const RECT& area);
 void paint_label(HWND label, HDC dc);
 void paint_progress_bar(HWND bar, HDC dc);
 void paint_status_bar(HWND bar, HDC dc);
-// Leaves the inside of a line frame alone: the controls in it are its siblings.
+// Never paints over the controls in the frame, whether they are its siblings or its children.
 void paint_group_frame(HWND frame, HDC dc);
 void paint_push_button(const DRAWITEMSTRUCT& item, bool default_button);
 
