@@ -12,12 +12,21 @@ mkdir -p "$artifacts"
 export WINEDEBUG=-all
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-shoot() {  # shoot NAME [SKIN...]: the window's client area as ARTIFACTS/winskin_NAME.png
+crop() {  # crop NAME KEY PICTURE: the rectangle that the report gives KEY, out of the whole screen
+  local left top right bottom
+  read -r _ left top right bottom < <(tr -d '\r' <"$work/$1.report" | grep "^$2 ")
+  convert "$work/$1.full.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$3"
+}
+
+shoot() {  # shoot NAME [--message-box] [SKIN...]: the window's client area as ARTIFACTS/winskin_NAME.png
   local name=$1 report=$work/$1.report
   shift
   local skin_args=()
   for skin in "$@"; do
-    if [ "$skin" = - ]; then skin_args+=(-); else skin_args+=("$(windows_path "$skin")"); fi
+    case $skin in
+      - | --message-box) skin_args+=("$skin") ;;
+      *) skin_args+=("$(windows_path "$skin")") ;;
+    esac
   done
   timeout 120 wine "$program" "$(windows_path "$library")" "$(windows_path "$report")" "${skin_args[@]}" \
     >"$work/$name.log" 2>&1 &
@@ -30,9 +39,8 @@ shoot() {  # shoot NAME [SKIN...]: the window's client area as ARTIFACTS/winskin
   [ -s "$report" ] || { echo "$name: no report"; exit 1; }
   sleep 0.5
   import -window root "$work/$name.full.png"
-  read -r _ left top right bottom < <(tr -d '\r' <"$report" | grep '^client ')
-  convert "$work/$name.full.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
-    "$artifacts/winskin_$name.png"
+  crop "$name" client "$artifacts/winskin_$name.png"
+  if grep -q '^message_box ' "$report"; then crop "$name" message_box "$artifacts/winskin_${name}_box.png"; fi
   cp "$report" "$artifacts/winskin_$name.report"
   rm -f "$report"
   wait "$pid" || { echo "$name: the window program failed"; cat "$work/$name.log"; exit 1; }
@@ -43,6 +51,8 @@ shoot skin19 "$skins/skin19.she"
 shoot skin19_then_none "$skins/skin19.she" -
 head -c 40 "$skins/skin19.she" > "$work/cut.she"
 shoot skin19_then_cut "$skins/skin19.she" "$work/cut.she"
+shoot own_message --message-box
+shoot skin19_message --message-box "$skins/skin19.she"
 
 python3 - "$artifacts" "$skins/skin19.she" <<'PY'
 import struct, subprocess, sys
@@ -113,16 +123,33 @@ checks = [
     ("button made after the skin", (r["later_button"][0] + 6, middle("later_button")),
      between(skin[BUTTON_TOP], skin[BUTTON_BOTTOM])),
 ]
-skinned, own = picture("skin19"), picture("own")
+# The message box: a dialog of the system's, made after the attach.
+box = rects("skin19_message")
+box_button = tuple(v - w for v, w in zip(box["message_box_button"], box["message_box"][:2] * 2))
+box_height = box["message_box"][3] - box["message_box"][1]
+box_checks = [
+    ("message box background", (3, 3), near(mix(skin[WINDOW], skin[WINDOW_BOTTOM], 3 / (box_height - 1)))),
+    ("message box button", (box_button[0] + 6, (box_button[1] + box_button[3]) // 2),
+     between(skin[BUTTON_TOP], skin[BUTTON_BOTTOM])),
+]
+
 failures = 0
-for what, (x, y), fits in checks:
-    got, plain = pixel(skinned, x, y), pixel(own, x, y)
-    if not fits(got):
-        print(f"skin 19, {what} at {x},{y}: {got}")
-        failures += 1
-    if fits(plain):
-        print(f"own look, {what} at {x},{y} shows the skin's colour {plain}")
-        failures += 1
+for skinned, own, these in ((picture("skin19"), picture("own"), checks),
+                            (picture("skin19_message_box"), picture("own_message_box"), box_checks)):
+    for what, (x, y), fits in these:
+        got, plain = pixel(skinned, x, y), pixel(own, x, y)
+        if not fits(got):
+            print(f"skin 19, {what} at {x},{y}: {got}")
+            failures += 1
+        if fits(plain):
+            print(f"own look, {what} at {x},{y} shows the skin's colour {plain}")
+            failures += 1
+# The frame's top line runs on right of its caption (the caption cuts only its own width).
+top_line = [pixel(picture("skin19"), group[2] - 30, y) for y in range(group[1], group[1] + 24)]
+if not any(near(skin[BORDER])(colour) for colour in top_line):
+    print(f"skin 19, no frame line right of the caption: {top_line}")
+    failures += 1
+own = picture("own")
 for name in ("skin19_then_none", "skin19_then_cut"):
     other = picture(name)
     if other[:2] != own[:2] or other[2] != own[2]:

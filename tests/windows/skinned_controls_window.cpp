@@ -4,12 +4,13 @@
 // hook can reach. Photographed by
 // skinned_controls_under_wine.sh.
 //
-//   skinned_controls_window LIBRARY REPORT [SKIN...]
+//   skinned_controls_window LIBRARY REPORT [--message-box] [SKIN...]
 //
 // LIBRARY is the skin library's path, REPORT a file that receives the screen rectangles of the
 // window and its controls once they are drawn; each SKIN file is attached in turn ("-" attaches
-// no skin, which must give the windows their own look back). The program ends when REPORT is
-// deleted, or after a minute.
+// no skin, which must give the windows their own look back). --message-box opens a message box
+// over the window, as the program's completion box is, and reports its client area and button.
+// The program ends when REPORT is deleted, or after a minute.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr UINT_PTR kReportTimer = 1;
+constexpr UINT kOpenMessageBox = WM_APP + 1;
 constexpr int kReportAfterMs = 300;
 constexpr int kLifetimeTicks = 60000 / kReportAfterMs;
 
@@ -50,17 +52,40 @@ std::string read_file(const std::wstring& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+void report_rect(std::ofstream& report, const char* name, RECT area) {
+  report << name << ' ' << area.left << ' ' << area.top << ' ' << area.right << ' ' << area.bottom << '\n';
+}
+
+RECT client_on_screen(HWND window) {
+  RECT client{};
+  ::GetClientRect(window, &client);
+  ::MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+  return client;
+}
+
+BOOL CALLBACK find_dialog(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  ::GetClassNameW(window, name, 16);
+  if (::lstrcmpiW(name, L"#32770") != 0 || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
 void write_report(HWND main) {
   std::ofstream report(report_path.c_str());
-  RECT client{};
-  ::GetClientRect(main, &client);
-  ::MapWindowPoints(main, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
-  report << "client " << client.left << ' ' << client.top << ' ' << client.right << ' ' << client.bottom << '\n';
+  report_rect(report, "client", client_on_screen(main));
   for (const Control& control : controls) {
     RECT area{};
     ::GetWindowRect(control.window, &area);
-    report << control.name << ' ' << area.left << ' ' << area.top << ' ' << area.right << ' ' << area.bottom << '\n';
+    report_rect(report, control.name, area);
   }
+  HWND dialog = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), find_dialog, reinterpret_cast<LPARAM>(&dialog));
+  if (!dialog) return;
+  report_rect(report, "message_box", client_on_screen(dialog));
+  RECT button{};
+  ::GetWindowRect(::FindWindowExW(dialog, nullptr, L"Button", nullptr), &button);
+  report_rect(report, "message_box_button", button);
 }
 
 LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -70,8 +95,12 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         write_report(window);
         reported = true;
       } else if (::GetFileAttributesW(report_path.c_str()) == INVALID_FILE_ATTRIBUTES || ++ticks > kLifetimeTicks) {
-        ::DestroyWindow(window);
+        // Also from inside the message box's own loop.
+        ::ExitProcess(0);
       }
+      return 0;
+    case kOpenMessageBox:
+      ::MessageBoxW(nullptr, L"地图包下载完成！", L"提示", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
       return 0;
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -128,7 +157,10 @@ int main() {
   ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
   ::SendMessageW(bar, PBM_SETPOS, 60, 0);
 
-  for (int i = 3; i < count; ++i) {
+  int first_skin = 3;
+  const bool message_box = count > 3 && std::wstring(arguments[3]) == L"--message-box";
+  if (message_box) ++first_skin;
+  for (int i = first_skin; i < count; ++i) {
     std::string skin = std::wstring(arguments[i]) == L"-" ? std::string() : read_file(arguments[i]);
     if (platform::skin::attach_skin(library, skin) != platform::skin::AttachResult::Attached) return 3;
   }
@@ -142,6 +174,7 @@ int main() {
   use_chinese_font();
   ::ShowWindow(main, SW_SHOWNORMAL);
   ::UpdateWindow(main);
+  if (message_box) ::PostMessageW(main, kOpenMessageBox, 0, 0);
   ::SetTimer(main, kReportTimer, kReportAfterMs, nullptr);
 
   MSG message;
@@ -150,6 +183,5 @@ int main() {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
-  ::LocalFree(arguments);
   return 0;
 }

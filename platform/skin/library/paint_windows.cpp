@@ -90,12 +90,15 @@ std::wstring text_of(HWND window) {
   return text;
 }
 
-// The control's own font, in the skin's face when the skin names one.
+HFONT own_font(HWND window) {
+  auto own = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+  return own ? own : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// The control's own font in the skin's face, when the skin names one.
 std::map<HFONT, HFONT> skinned_fonts;
 
-HFONT font_of(HWND window) {
-  auto own = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
-  if (!own) own = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+HFONT skinned_font(HFONT own) {
   const Look& look = current_look();
   if (look.font_face.empty()) return own;
   auto found = skinned_fonts.find(own);
@@ -111,20 +114,45 @@ HFONT font_of(HWND window) {
   return made;
 }
 
+// The skin's face where the text fits the control in it: controls were laid out for their own
+// font (a message box sizes its text for the system's), and a clipped caption is worse than the
+// control's own face.
+HFONT font_for(HDC dc, HWND window, const std::wstring& text, const RECT& area, UINT format) {
+  HFONT own = own_font(window);
+  HFONT skinned = skinned_font(own);
+  if (skinned == own || text.empty()) return own;
+  RECT needed = area;
+  HGDIOBJ old_font = ::SelectObject(dc, skinned);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              (format & ~(DT_END_ELLIPSIS | DT_VCENTER | DT_CENTER | DT_RIGHT)) | DT_CALCRECT);
+  ::SelectObject(dc, old_font);
+  return width(needed) <= width(area) && height(needed) <= height(area) ? skinned : own;
+}
+
 HBRUSH background_brush = nullptr;
 
 // Draws `text` in the control's font and the look's text colour.
 void draw_text(HDC dc, HWND window, const std::wstring& text, RECT area, UINT format, bool active) {
   const Look& look = current_look();
-  HGDIOBJ old_font = ::SelectObject(dc, font_of(window));
+  HGDIOBJ old_font = ::SelectObject(dc, font_for(dc, window, text, area, format));
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, ref(active ? look.text : mix(look.text, look.window_top, 0.5)));
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
   ::SelectObject(dc, old_font);
 }
 
+// The width a single line of `text` takes in the font draw_text picks for it within `area`.
+int text_width(HDC dc, HWND window, const std::wstring& text, const RECT& area) {
+  const UINT format = DT_SINGLELINE | DT_NOPREFIX;
+  RECT needed = area;
+  HGDIOBJ old_font = ::SelectObject(dc, font_for(dc, window, text, area, format));
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT);
+  ::SelectObject(dc, old_font);
+  return width(needed);
+}
+
 int text_height(HDC dc, HWND window) {
-  HGDIOBJ old_font = ::SelectObject(dc, font_of(window));
+  HGDIOBJ old_font = ::SelectObject(dc, skinned_font(own_font(window)));
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
   ::SelectObject(dc, old_font);
@@ -284,9 +312,7 @@ void paint_group_frame(HWND frame, HDC dc) {
   if (text.empty()) return;
   // The caption cuts the frame's top line.
   RECT label{area.left + 8, area.top, area.right - 8, area.top + caption};
-  RECT measured = label;
-  draw_text(dc, frame, text, measured, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX, active);
-  label.right = std::min(label.right, measured.right + 4);
+  label.right = std::min<LONG>(label.right, label.left + text_width(dc, frame, text, label) + 4);
   label.left -= 2;
   RECT upper{label.left, label.top, label.right, box.top};
   RECT lower{label.left, box.top, label.right, label.bottom};
