@@ -1,6 +1,7 @@
 # The skin library dressing native controls under Wine: skinned_controls_window.exe (a group frame
 # holding controls as siblings and as children) is photographed in its own look, in skin 19, and
-# in skin 19 followed by no skin and by a malformed skin (both must give the own look back).
+# in skin 19 followed by no skin and by a malformed skin (both must give the own look back), with
+# its button held down, and in skin 11 after skin 19 (which must look as skin 11 alone).
 # Pixels at the controls must show skin 19's colours, where the own look shows others.
 # Usage: skinned_controls_under_wine.sh WINDOW.exe SkinH_EL.dll SKINS-FOLDER ARTIFACTS
 # (needs an X display: run it through scripts/with-display.sh).
@@ -18,8 +19,9 @@ crop() {  # crop NAME KEY PICTURE: the rectangle that the report gives KEY, out 
   convert "$work/$1.full.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$3"
 }
 
+# With PRESS set, the push button is held down with the mouse while the picture is taken.
 shoot() {  # shoot NAME [--message-box] [SKIN...]: the window's client area as ARTIFACTS/winskin_NAME.png
-  local name=$1 report=$work/$1.report
+  local name=$1 report=$work/$1.report left top right bottom
   shift
   local skin_args=()
   for skin in "$@"; do
@@ -37,8 +39,13 @@ shoot() {  # shoot NAME [--message-box] [SKIN...]: the window's client area as A
     sleep 0.1
   done
   [ -s "$report" ] || { echo "$name: no report"; exit 1; }
+  if [ -n "${PRESS:-}" ]; then
+    read -r _ left top right bottom < <(tr -d '\r' <"$report" | grep '^button ')
+    xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) mousedown 1
+  fi
   sleep 0.5
   import -window root "$work/$name.full.png"
+  [ -z "${PRESS:-}" ] || xdotool mouseup 1
   crop "$name" client "$artifacts/winskin_$name.png"
   if grep -q '^message_box ' "$report"; then crop "$name" message_box "$artifacts/winskin_${name}_box.png"; fi
   cp "$report" "$artifacts/winskin_$name.report"
@@ -51,6 +58,10 @@ shoot skin19 "$skins/skin19.she"
 shoot skin19_then_none "$skins/skin19.she" -
 head -c 40 "$skins/skin19.she" > "$work/cut.she"
 shoot skin19_then_cut "$skins/skin19.she" "$work/cut.she"
+PRESS=1 shoot skin19_pressed "$skins/skin19.she"
+# A later skin starts from the own look, not from what the last one left.
+shoot skin11 "$skins/skin11.she"
+shoot skin19_then_11 "$skins/skin19.she" "$skins/skin11.she"
 shoot own_message --message-box
 shoot skin19_message --message-box "$skins/skin19.she"
 
@@ -149,13 +160,18 @@ top_line = [pixel(picture("skin19"), group[2] - 30, y) for y in range(group[1], 
 if not any(near(skin[BORDER])(colour) for colour in top_line):
     print(f"skin 19, no frame line right of the caption: {top_line}")
     failures += 1
-own = picture("own")
-for name in ("skin19_then_none", "skin19_then_cut"):
-    other = picture(name)
-    if other[:2] != own[:2] or other[2] != own[2]:
-        differing = sum(pixel(other, x, y) != pixel(own, x, y)
-                        for y in range(min(other[1], own[1])) for x in range(min(other[0], own[0])))
-        print(f"{name}: {differing} pixels differ from the own look")
+# A button held down shows the field colour (a well) where its face was.
+button = r["button"]
+held = pixel(picture("skin19_pressed"), button[0] + 6, middle("button") + 4)
+if not near(skin[FIELD])(held):
+    print(f"skin 19, the pressed button at its left: {held}")
+    failures += 1
+for name, same_as in (("skin19_then_none", "own"), ("skin19_then_cut", "own"), ("skin19_then_11", "skin11")):
+    other, wanted = picture(name), picture(same_as)
+    if other[:2] != wanted[:2] or other[2] != wanted[2]:
+        differing = sum(pixel(other, x, y) != pixel(wanted, x, y)
+                        for y in range(min(other[1], wanted[1])) for x in range(min(other[0], wanted[0])))
+        print(f"{name}: {differing} pixels differ from {same_as}")
         failures += 1
 sys.exit(1 if failures else 0)
 PY
