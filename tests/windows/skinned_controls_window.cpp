@@ -38,7 +38,23 @@ struct Control {
 std::vector<Control> controls;
 std::wstring report_path;
 int ticks = 0;
+bool updated = false;
 bool reported = false;
+
+HWND control_named(const char* name) {
+  for (const Control& control : controls) {
+    if (std::string(control.name) == name) return control.window;
+  }
+  return nullptr;
+}
+
+// What the program does to its shown windows while it runs. The system's label draws a new text
+// at once, outside WM_PAINT.
+void update_shown_controls() {
+  ::SetWindowTextW(control_named("label"), L"地图包：沙滩峡谷");
+  ::SendMessageW(control_named("progress"), PBM_SETPOS, 60, 0);
+  ::SendMessageW(control_named("status"), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"已下载 60%"));
+}
 
 std::string utf8_of(const std::wstring& text) {
   std::string out(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
@@ -91,7 +107,10 @@ void write_report(HWND main) {
 LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
-      if (!reported) {
+      if (!updated) {
+        update_shown_controls();
+        updated = true;
+      } else if (!reported) {
         write_report(window);
         reported = true;
       } else if (::GetFileAttributesW(report_path.c_str()) == INVALID_FILE_ATTRIBUTES || ++ticks > kLifetimeTicks) {
@@ -149,13 +168,13 @@ int main() {
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 type.hInstance, nullptr);
   child(main, L"BUTTON", L"开始下载", BS_DEFPUSHBUTTON, 16, 16, 110, 32, "button");
-  child(main, L"STATIC", L"地图包：沙滩峡谷", SS_LEFT, 150, 24, 250, 22, "label");
+  child(main, L"STATIC", L"地图包：", SS_LEFT, 150, 24, 250, 22, "label");
   HWND group = child(main, L"BUTTON", L"下载进度", BS_GROUPBOX, 16, 64, 388, 100, "group");
   HWND bar = child(main, PROGRESS_CLASSW, nullptr, 0, 32, 88, 356, 22, "progress");
   child(group, L"STATIC", L"速度：120 KB/s", SS_LEFT, 16, 58, 200, 20, "group_label");
   child(group, L"BUTTON", L"暂停", BS_PUSHBUTTON, 280, 54, 92, 28, "group_button");
   ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
-  ::SendMessageW(bar, PBM_SETPOS, 60, 0);
+  ::SendMessageW(bar, PBM_SETPOS, 30, 0);
 
   int first_skin = 3;
   const bool message_box = count > 3 && std::wstring(arguments[3]) == L"--message-box";
@@ -168,7 +187,7 @@ int main() {
   HWND status = child(main, STATUSCLASSNAMEW, nullptr, 0, 0, 0, 0, 0, "status");
   int parts[] = {260, -1};
   ::SendMessageW(status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
-  ::SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"已下载 60%"));
+  ::SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"已下载 30%"));
   ::SendMessageW(status, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"就绪"));
   child(main, L"BUTTON", L"取消", BS_PUSHBUTTON, 16, 176, 110, 28, "later_button");
   use_chinese_font();
