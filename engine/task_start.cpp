@@ -37,7 +37,7 @@ DownloadTaskSpec normalised_copy(const DownloadTaskSpec& spec) {
                          : spec.InitThreadCount > kMostThreads ? std::uint8_t{kMostThreads}
                                                                : spec.InitThreadCount;
   constexpr std::int32_t kDefaultBlock = 20480;
-  copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : spec.Size;
+  copy.Size = spec.Size < kSmallestBlock ? kDefaultBlock : std::min(spec.Size, kLargestBlock);
   copy.ReadWaitMs = std::clamp(spec.ReadWaitMs, 0, kLongestReadWaitMs);
   return copy;
 }
@@ -125,9 +125,9 @@ std::int32_t create_task(const DownloadTaskSpec& client_spec) {
   if (platform::files::exists(config_name_of(temp_name)) && temp_file_has_bytes(temp_name)) {
     return resume_from_config(target, static_cast<std::uint8_t>(id), spec.Url);
   }
-  // Either leftover alone cannot be resumed; an existing target is replaced by the download. The
-  // temporary file is emptied rather than deleted: the claim stays on it.
-  platform::files::delete_file(target);
+  // Either leftover alone cannot be resumed. An existing target stays until the finished download
+  // is renamed over it, so a download that fails loses no file the user had. The temporary file
+  // is emptied rather than deleted: the claim stays on it.
   {
     std::lock_guard lock(runtime.ThreadsMutex);
     runtime.TempFileLock->truncate();

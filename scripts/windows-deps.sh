@@ -8,24 +8,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${MAPSWITCH_WIN64_CACHE:-/var/tmp/mapswitch-win64-prefix}
 
-sudo_if_needed=()
-[ "$(id -u)" = 0 ] || sudo_if_needed=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 
 # The posix thread model: the win32 one has no std::thread, mutex or condition_variable in GCC 12.
 # dpkg-dev unpacks source packages; cmake and make build them.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev cmake make
           xz-utils)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}" >&2
-  "${sudo_if_needed[@]}" apt-get update -qq
-  "${sudo_if_needed[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source "$root/scripts/lib/install_missing.sh"
+install_missing "${packages[@]}"
 
 # Source package -> the binary package whose version names it (no source index needed for that).
 declare -A version_of=(

@@ -360,10 +360,14 @@ TEST_F(DownloadRun, ALargeFileArrivesWhole) {
   std::filesystem::remove(folder_ / "large.bin");
 }
 
-TEST_F(DownloadRun, AFileAlreadyThereIsReplaced) {
+// Replaced only by a finished download: one that fails leaves the file as it was.
+TEST_F(DownloadRun, AFileAlreadyThereIsReplacedOnlyByAFinishedDownload) {
   NginxServer nginx(site_.path());
   write_random_file(site_ / "r.bin", 700 * 1024, 3);
   PutFile("r.bin", "old content");
+  EXPECT_EQ(Download(nginx.url("/missing.bin"), "r.bin"), engine::kNotifyProbeFailed);
+  EXPECT_EQ(test_support::read_host_file(folder_ / "r.bin"), "old content");
+  ClearEvents();
   EXPECT_EQ(Download(nginx.url("/r.bin"), "r.bin"), engine::kNotifyComplete);
   EXPECT_EQ(sha256_of(folder_ / "r.bin"), sha256_of(site_ / "r.bin"));
 }

@@ -142,6 +142,11 @@ TEST_F(EngineTest, TheCopyIsNormalised) {
       {10240, 5, "", 10240, 5, "/"},
       {10239, 9, "\xA1\xA1 ", 20480, 5, "/"},  // ideographic space counts as blank
       {65536, 1, "http://a/b", 65536, 1, "http://a/b"},
+      // A block is allocated whole by each worker, and the resume file's loader refuses larger
+      // ones: the largest it takes is the most a task gets.
+      {16 << 20, 5, "/", 16 << 20, 5, "/"},
+      {(16 << 20) + 1, 5, "/", 16 << 20, 5, "/"},
+      {0x7fffffff, 5, "/", 16 << 20, 5, "/"},
   };
   Initialise();
   for (const Case& c : cases) {
@@ -192,7 +197,8 @@ TEST_F(EngineTest, AFullTableRefusesWithItsOwnText) {
   EXPECT_EQ(engine_.GetTaskCount(), engine::kMaxTasks);
 }
 
-TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
+// The target itself stays: the finished download is renamed over it.
+TEST_F(EngineTest, AFreshStartDeletesEveryLeftoverAndKeepsTheTarget) {
   struct Case {
     bool target, temp, config;
   };
@@ -205,7 +211,7 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
     ClearEvents();
     const std::int32_t id = engine_.CreateTask(SpecFor("a.zip"));
     ASSERT_EQ(id, 1);
-    EXPECT_FALSE(FileThere("a.zip"));
+    EXPECT_EQ(FileThere("a.zip"), c.target);
     // The run's claim on its temporary file is an empty file, until the run writes or ends.
     EXPECT_EQ(std::filesystem::file_size(HostPath("a.zip!BT")), 0u);
     EXPECT_FALSE(FileThere("a.zip!BT.Config"));
@@ -213,6 +219,7 @@ TEST_F(EngineTest, AFreshStartDeletesTheTargetAndEveryLeftover) {
               (std::vector<StateEvent>{{1, 99, WindowsPath("a.zip"), "任务启动中,任务ID：1"}}));
     engine::ReleaseTask(id);
     EXPECT_FALSE(FileThere("a.zip!BT")) << "a claim that nothing was written to leaves nothing";
+    std::filesystem::remove(HostPath("a.zip"));
   }
 }
 
