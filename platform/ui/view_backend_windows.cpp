@@ -132,9 +132,8 @@ void flush() { EnumThreadWindows(GetCurrentThreadId(), repaint_now, 0); }
 
 // Task-modal and without an owner: every window of this thread is disabled until it is dismissed.
 void message_box(std::string_view text_utf8, std::string_view caption_utf8) {
-  MessageBoxW(nullptr, codepage::to_wide(text_utf8, codepage::kUtf8CodePage).c_str(),
-              codepage::to_wide(caption_utf8, codepage::kUtf8CodePage).c_str(),
-              MB_OK | MB_TASKMODAL);
+  show_message_box(codepage::to_wide(text_utf8, codepage::kUtf8CodePage),
+                   codepage::to_wide(caption_utf8, codepage::kUtf8CodePage));
 }
 
 }  // namespace platform::ui::view

@@ -16,6 +16,9 @@ void register_picture_box_class();
 // Decodes the whole JPEG file through WIC; empty or undecodable bytes leave the box empty.
 void show_picture(HWND picture_box, const std::string& jpeg_bytes);
 
+// A task-modal message box with one OK button and no owner, its text in chinese_font().
+void show_message_box(const std::wstring& text, const std::wstring& caption);
+
 // The top-level window class of the forms; once, before the first form is built.
 void register_form_window_class();
 

@@ -115,6 +115,10 @@ wait_until "the click on 按钮1 arrives" 10 said "click 按钮1"
 wait_until "the completion box appears" 10 viewable "$DONE_TITLE"
 sleep 0.5
 shot completion_box
+# The box's text is in the Chinese face, whole: fifteen characters of 11 pixels in one line (in
+# the system's message font they were empty boxes, and the box too narrow for the face).
+box_width=$(xwininfo -name "$DONE_TITLE" | awk '/Width:/ {print $2}')
+[ "$box_width" -ge 165 ] || fail "the completion box is $box_width pixels wide: too narrow for its text"
 said "box dismissed" && fail "the message box returned before it was dismissed"
 # Task-modal: a click on the window behind it is not served while the box is up.
 click_in "$DOWNLOAD_TITLE" $((328 + 36)) $((8 + 13))
