@@ -5,7 +5,8 @@
 # filled; the start button brings the task-modal completion box, and once it is dismissed the main
 # window returns; closing the main window ends the program with code 0. Posts from a worker thread
 # must arrive in posting order. Prints the time from start to window.
-# Usage: forms_under_wine.sh FORMS_ON_SCREEN.exe PREVIEW.jpg BUILD_DIR (with DISPLAY set).
+# Usage, on a desktop that on_wine_desktop.sh made: forms_under_wine.sh FORMS_ON_SCREEN.exe
+# PREVIEW.jpg BUILD_DIR
 set -euo pipefail
 tool=$1 preview=$2 build=$3
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,14 +16,9 @@ work=$(mktemp -d /tmp/mapswitch-wine-forms-XXXXXX)
 readonly MAIN_TITLE="换景坊  溪石社-荣誉出品" DOWNLOAD_TITLE="溪石社-专用下载引擎"
 readonly DONE_TITLE="温馨提示："
 
-# A prefix and server of its own: a prefix's desktop process keeps the display it started on, and
-# the other Windows tests may have started theirs without one.
-export WINEPREFIX=$build/wine-windows WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
 tool_pid=
 cleanup() {
   [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
-  timeout 60 wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,10 +63,6 @@ differ() {
 }
 # The colours in a part of a screenshot: one means nothing was drawn there.
 colours() { convert "$1" -format %k info:; }
-
-wineserver -p
-# The first start creates the prefix (seconds); not counted in the time to window.
-timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
 
 started=$(date +%s%N)
 wine "$tool" "Z:${preview//\//\\}" >"$work/out.log" 2>&1 &
