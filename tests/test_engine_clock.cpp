@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/clock.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -37,13 +37,11 @@ TEST(EngineClock, NowIsZeroAtTheBase) {
 TEST(EngineClock, NowIsUnixTimeOnAClockSetToUtcPlusEight) {
   const char* saved = std::getenv("TZ");
   const std::string saved_tz = saved ? saved : "";
-  ::setenv("TZ", "UTC-8", 1);
-  ::tzset();
+  test_support::set_time_zone("UTC-8");
   const std::int32_t now = engine::UnixNow();
-  const long long date_now = std::stoll(test_support::run_command("TZ=UTC-8 date +%s"));
-  saved ? ::setenv("TZ", saved_tz.c_str(), 1) : ::unsetenv("TZ");
-  ::tzset();
-  EXPECT_LE(std::llabs(date_now - now), 1);
+  const std::time_t unix_now = std::time(nullptr);
+  test_support::set_time_zone(saved ? saved_tz.c_str() : nullptr);
+  EXPECT_LE(std::llabs(unix_now - now), 1);
 }
 
 }  // namespace

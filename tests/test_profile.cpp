@@ -3,9 +3,6 @@
 #include "platform/files/profile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +14,8 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
+#include "platform/files/host_paths.h"
+#include "tests/support/child_case.h"
 
 namespace {
 
@@ -26,18 +25,28 @@ using platform::files::read_profile_string;
 using platform::files::write_profile_string;
 using platform::files::write_profile_strings;
 
+// The folder of the test whose child saver this process is.
+constexpr char kSaverFolder[] = "MAPSWITCH_PROFILE_SAVER_FOLDER";
+
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("profile_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    host_file_ = (folder_ / "a.Config").string();
+    const std::string parent_folder = test_support::child_order(kSaverFolder);
+    if (!parent_folder.empty()) {
+      folder_ = platform::files::path_of_utf8(parent_folder);
+    } else {
+      folder_ = fs::temp_directory_path() /
+                ("profile_test_" + std::to_string(std::random_device{}()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      fs::remove_all(folder_);
+      fs::create_directories(folder_);
+    }
+    host_file_ = platform::files::utf8_of(folder_ / "a.Config");
     path_ = platform::files::windows_path(host_file_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    if (test_support::child_order(kSaverFolder).empty()) fs::remove_all(folder_);
+  }
 
   std::string file_bytes() const {
     std::ifstream in(host_file_, std::ios::binary);
@@ -221,21 +230,36 @@ TEST_F(ProfileTest, OverlappingSavesFromTwoThreadsNeverTearOrLoseTheFile) {
   EXPECT_EQ(files_in_folder(), 1u);
 }
 
+constexpr int kSaverKeys = 20;
+
+// The saver of the next test, run as a child process: saves generation after generation until it
+// is killed.
+TEST_F(ProfileTest, SaverChild) {
+  if (test_support::child_order(kSaverFolder).empty()) GTEST_SKIP() << "runs only as a child";
+  for (int generation = 1;; ++generation) {
+    write_profile_strings(path_, generation_entries("Info", generation, kSaverKeys));
+    if (generation == 1) std::ofstream(folder_ / "started");
+  }
+}
+
 TEST_F(ProfileTest, AKilledSaverLeavesTheOldOrTheNewFileNeverATornOne) {
-  constexpr int kKeys = 20;
   std::mt19937 random(12345);
   for (int kill = 0; kill < 25; ++kill) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int generation = 1;; ++generation) {
-        write_profile_strings(path_, generation_entries("Info", generation, kKeys));
-      }
+    test_support::ChildCase child("ProfileTest.SaverChild", {{kSaverFolder, platform::files::utf8_of(folder_)}});
+    ASSERT_TRUE(child.started());
+    // A child takes a while to start (under Wine, a tenth of a second): the kill falls after
+    // its first save.
+    bool started = false;
+    for (int wait = 0; wait < 10000 && !started; ++wait) {
+      std::error_code still_open;  // the child may be closing it
+      started = fs::remove(folder_ / "started", still_open);
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_TRUE(started) << "the child never saved";
     std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    expect_complete(file_bytes(), kKeys);
+    child.kill();
+    child.wait();
+    expect_complete(file_bytes(), kSaverKeys);
     ASSERT_FALSE(HasFailure()) << "after kill " << kill;
   }
 }

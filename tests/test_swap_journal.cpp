@@ -3,17 +3,15 @@
 // next start's recovery, leaves the target all old or all new and no temporary file of ours; with
 // an exchange and without one (as on vfat or ntfs-3g).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 
 #include "platform/files/files.h"
 #include "platform/zip/interruption_points.h"
 #include "platform/zip/swap_journal.h"
 #include "platform/zip/zip_component.h"
+#include "tests/support/child_case.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -28,12 +26,13 @@ std::string windows(const fs::path& host) { return platform::files::windows_path
 
 using Tree = std::map<std::string, std::string>;
 
-// Relative path -> content ("/" for a folder); every name of ours is listed as it is.
+// Relative path ("/"-separated, UTF-8) -> content ("/" for a folder); every name of ours is
+// listed as it is.
 Tree tree_of(const fs::path& root) {
   Tree tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    tree[fs::relative(item.path(), root).string()] =
-        item.is_directory() ? "/" : read_host_file(item.path());
+    const std::u8string name = fs::relative(item.path(), root).generic_u8string();
+    tree[std::string(name.begin(), name.end())] = item.is_directory() ? "/" : read_host_file(item.path());
   }
   return tree;
 }
@@ -52,6 +51,12 @@ Tree merged(Tree base, const Tree& over) {
   return base;
 }
 
+// A child's orders: which operation to run, the point to end at, and whether to pretend that the
+// file system knows no exchange. Its scratch folder is its parent's.
+constexpr char kOperationOrder[] = "MAPSWITCH_SWAP_OPERATION";
+constexpr char kPointOrder[] = "MAPSWITCH_SWAP_END_AT";
+constexpr char kRefuseOrder[] = "MAPSWITCH_SWAP_REFUSE_EXCHANGE";
+
 class SwapJournalTest : public ::testing::Test {
  protected:
   ~SwapJournalTest() override {
@@ -65,31 +70,37 @@ class SwapJournalTest : public ::testing::Test {
     ASSERT_TRUE(zip.compress(windows(scratch / ("source-" + name)), windows(scratch / name)));
   }
 
-  // Runs the operation in a child that ends dead at the given point; true when it did end there.
-  static bool ended_at(int point, bool refuse_exchange, const std::function<void()>& operation) {
-    pid_t child = fork();
-    if (child == 0) {
-      points::refuse_exchange(refuse_exchange);
-      points::end_process_at(point);
-      operation();
-      _exit(0);
+  // The operations that the tests end, by name: a child process runs them too.
+  void run(const std::string& operation, ZipComponent& zip) const {
+    if (operation == "install") {
+      zip.unpack(windows(scratch / "pack.zip"), windows(game()));
+    } else if (operation == "restore") {
+      zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(game() / "LEVELS")},
+                           {windows(scratch / "map.zip"), windows(game())}});
     }
-    int status = -1;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == points::kEndedExitCode;
+  }
+
+  // Runs the operation in a child process that ends dead at the given point; true when it did
+  // end there.
+  bool ended_at(int point, bool refuse_exchange, const std::string& operation) const {
+    test_support::ChildCase child("SwapJournalTest.OperationChild",
+                                  {{test_support::kChildScratchOrder, scratch.path().string()},
+                                   {kOperationOrder, operation},
+                                   {kPointOrder, std::to_string(point)},
+                                   {kRefuseOrder, refuse_exchange ? "1" : "0"}});
+    return child.wait() == points::kEndedExitCode;
   }
 
   // Kills the operation at every point in turn over a fresh old game folder; after recovery the
   // folder must be old or new, and both must be seen.
-  void kill_everywhere(const Tree& old_game, const Tree& new_game,
-                       const std::function<void(ZipComponent&)>& operation) {
+  void kill_everywhere(const Tree& old_game, const Tree& new_game, const std::string& operation) {
     for (bool refuse_exchange : {false, true}) {
       SCOPED_TRACE(refuse_exchange ? "without an exchange" : "with an exchange");
       write_tree(game(), old_game);
       points::refuse_exchange(refuse_exchange);
       points::end_process_at(0);
       ZipComponent counting;
-      operation(counting);
+      run(operation, counting);
       int count = points::passed();
       ASSERT_EQ(tree_of(game()), new_game) << "an unpack without a kill";
       ASSERT_GT(count, 10);
@@ -97,7 +108,7 @@ class SwapJournalTest : public ::testing::Test {
       for (int point = 1; point <= count; ++point) {
         write_tree(game(), old_game);
         ZipComponent zip;
-        ASSERT_TRUE(ended_at(point, refuse_exchange, [&] { operation(zip); })) << "point " << point;
+        ASSERT_TRUE(ended_at(point, refuse_exchange, operation)) << "point " << point;
         zip.finish_interrupted(windows(game()));  // as the next start does
         Tree after = tree_of(game());
         EXPECT_TRUE(after == old_game || after == new_game)
@@ -123,6 +134,16 @@ const Tree kOldGame = {{"Map1.zip", "old map"},
                        {"LEVELS/map12/keep.txt", "not in the pack"},
                        {"readme.txt", "old readme"}};
 
+// The operation of a test above, run as a child process that ends dead at the point it is given.
+TEST_F(SwapJournalTest, OperationChild) {
+  const std::string operation = test_support::child_order(kOperationOrder);
+  if (operation.empty()) GTEST_SKIP() << "runs only as a child";
+  points::refuse_exchange(test_support::child_order(kRefuseOrder) == "1");
+  points::end_process_at(std::stoi(test_support::child_order(kPointOrder)));
+  ZipComponent zip;
+  run(operation, zip);
+}
+
 TEST_F(SwapJournalTest, AnInstallKilledAnywhereLeavesAllOldOrAllNewAndNoLeftovers) {
   const Tree pack = {{"Map1.zip", "new map"},
                      {"LEVELS", "/"},
@@ -134,9 +155,7 @@ TEST_F(SwapJournalTest, AnInstallKilledAnywhereLeavesAllOldOrAllNewAndNoLeftover
                      {"LEVELS/map13/deep", "/"},
                      {"LEVELS/map13/deep/new.bin", "new folder's file"}};
   make_archive("pack.zip", pack);
-  kill_everywhere(kOldGame, merged(kOldGame, pack), [&](ZipComponent& zip) {
-    zip.unpack(windows(scratch / "pack.zip"), windows(game()));
-  });
+  kill_everywhere(kOldGame, merged(kOldGame, pack), "install");
 }
 
 TEST_F(SwapJournalTest, ARestoreKilledAnywhereLeavesAllOldOrAllNewAndNoLeftovers) {
@@ -148,10 +167,7 @@ TEST_F(SwapJournalTest, ARestoreKilledAnywhereLeavesAllOldOrAllNewAndNoLeftovers
                                     {"LEVELS/map11/info.txt", "backed-up info"},
                                     {"LEVELS/map14", "/"},
                                     {"LEVELS/map14/x", "x"}});
-  kill_everywhere(kOldGame, restored, [&](ZipComponent& zip) {
-    zip.unpack_together({{windows(scratch / "LEVELS.zip"), windows(game() / "LEVELS")},
-                         {windows(scratch / "map.zip"), windows(game())}});
-  });
+  kill_everywhere(kOldGame, restored, "restore");
 }
 
 // The next unpack settles what a killed one left before it starts, and completes.
@@ -165,8 +181,7 @@ TEST_F(SwapJournalTest, TheNextUnpackFinishesAKilledOneFirst) {
     ZipComponent zip;
     // Point 13 is the first swap: the journal's three steps, three temporary files made and
     // written, the journal's three steps again, then the swap.
-    ASSERT_TRUE(ended_at(13, refuse_exchange,
-                         [&] { zip.unpack(windows(scratch / "pack.zip"), windows(game())); }));
+    ASSERT_TRUE(ended_at(13, refuse_exchange, "install"));
     EXPECT_NE(read_host_file(game() / platform::zip::kJournalName).find("\nphase swapping\n"), std::string::npos);
     EXPECT_TRUE(zip.unpack(windows(scratch / "pack.zip"), windows(game())));
     EXPECT_EQ(tree_of(game()), new_game);

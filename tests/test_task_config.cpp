@@ -4,10 +4,6 @@
 #include "engine/task_config.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +20,7 @@
 #include "engine/written_checksum.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/profile.h"
+#include "tests/support/child_case.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -445,35 +442,51 @@ TEST_F(TaskConfigTest, ResumeLeavesATaskWithLiveThreadsAlone) {
   EXPECT_EQ(runtime_of(1).Segments.size(), 2u);
 }
 
+// The resume file a child saver writes into, in its parent's folder.
+constexpr char kSaverTarget[] = "MAPSWITCH_TASK_CONFIG_SAVER_TARGET";
+
+// The saver of the next test, run as a child process in a folder of its parent's: alternates
+// between two consistent states (every Done follows AlreadySize) until it is killed.
+TEST_F(TaskConfigTest, SaverChild) {
+  const std::string target = test_support::child_order(kSaverTarget);
+  if (target.empty()) GTEST_SKIP() << "runs only as a child";
+  PrepareDownloadingTask(5);
+  // The file a resume file names lies beside it: the parent's.
+  const std::string parent_temp = target.substr(0, target.size() - std::string_view(".Config").size());
+  engine::edit_spec(1, [&](DownloadTaskSpec& spec) { spec.LocatName = parent_temp; });
+  for (std::int32_t step = 1;; ++step) {
+    const std::int32_t unit = step % 2 == 0 ? kBlock : 2 * kBlock;
+    engine::TaskRuntime& runtime = runtime_of(1);
+    for (int i = 0; i < 5; ++i) runtime.Segments[i].Done = unit * (i + 1);
+    runtime.AlreadySize = unit * 15;
+    engine::SaveTaskConfig(target, 1);
+    if (step == 1) std::ofstream(HostPath("started"));
+  }
+}
+
 // A save killed at any moment leaves the old or the new file, both complete.
 TEST_F(TaskConfigTest, ASaveKilledAtRandomMomentsNeverLeavesATornFile) {
   PrepareDownloadingTask(5);
   Save();
+  const std::filesystem::path child_folder = HostPath("child");
+  std::filesystem::create_directory(child_folder);
   std::mt19937 random(12345);
   std::set<std::int32_t> seen;
   for (int round = 0; round < 40; ++round) {
-    int started[2];
-    ASSERT_EQ(::pipe(started), 0);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      // Alternate between two consistent states: every Done follows AlreadySize.
-      for (std::int32_t step = 1;; ++step) {
-        const std::int32_t unit = step % 2 == 0 ? kBlock : 2 * kBlock;
-        engine::TaskRuntime& runtime = runtime_of(1);
-        for (int i = 0; i < 5; ++i) runtime.Segments[i].Done = unit * (i + 1);
-        runtime.AlreadySize = unit * 15;
-        Save();
-        if (step == 1) (void)!::write(started[1], "s", 1);
-      }
+    test_support::ChildCase child("TaskConfigTest.SaverChild",
+                                  {{kSaverTarget, ConfigPath()},
+                                   {test_support::kChildScratchOrder, child_folder.string()}});
+    ASSERT_TRUE(child.started());
+    bool started = false;
+    for (int wait = 0; wait < 10000 && !started; ++wait) {
+      std::error_code still_open;  // the child may be closing it
+      started = std::filesystem::remove(child_folder / "started", still_open);
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ::close(started[1]);
-    pollfd first_save{started[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&first_save, 1, 10000), 1) << "the child never saved";
-    ::close(started[0]);
+    ASSERT_TRUE(started) << "the child never saved";
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    child.kill();
+    child.wait();
 
     ASSERT_TRUE(engine::LoadTaskConfig(ConfigPath(), 1)) << "round " << round;
     const engine::TaskRuntime& runtime = runtime_of(1);

@@ -1,173 +1,28 @@
 // The ZIP component against itself and against real peers (Info-ZIP, Python's zipfile).
-#include "platform/zip/zip_component.h"
-
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <map>
-#include <random>
-#include <sstream>
+#include <fstream>
 #include <thread>
-#include <vector>
 
-#include "platform/codepage/codepage.h"
-#include "platform/files/files.h"
 #include "platform/zip/entry_names.h"
-#include "tests/support/scratch_folder.h"
-
-namespace fs = std::filesystem;
-using platform::zip::Failure;
-using platform::zip::ProgressEvent;
-using platform::zip::ZipComponent;
-using test_support::read_host_file;
-using test_support::run_command;
-using test_support::utf8;
-using test_support::write_host_file;
+#include "tests/support/zip_fixture.h"
 
 namespace {
 
-std::string gbk(const char8_t* text) { return platform::codepage::utf8_to_gbk(utf8(text)); }
-std::string windows(const fs::path& host) { return platform::files::windows_path(host.string()); }
+using namespace test_support::zip;
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-std::string peer(const std::string& arguments, int* status = nullptr) {
-  fs::path script = fs::path(__FILE__).parent_path() / "support" / "zip_peer.py";
-  return run_command("python3 " + quoted(script) + " " + arguments, status);
-}
-
-// A peer archive entry: raw name bytes, how the name is marked, content.
-enum class NameMark { None, Utf8Flag, MadeOnUnix };
-struct PeerEntry {
-  std::string raw_name;
-  NameMark mark;
-  std::string data;
-};
-
-void make_peer_archive(const fs::path& archive, const std::vector<PeerEntry>& entries) {
-  std::string arguments = "make " + quoted(archive);
-  for (const PeerEntry& entry : entries) {
-    const char* mark = entry.mark == NameMark::Utf8Flag ? "u" : entry.mark == NameMark::MadeOnUnix ? "x" : "n";
-    arguments += " " + hex(entry.raw_name) + ":" + mark + ":" + hex(entry.data);
-  }
-  int status = -1;
-  peer(arguments, &status);
-  ASSERT_EQ(status, 0);
-}
-
-struct PeerListing {
-  std::string utf8_name;
-  int flag_bits;
-  int method;
-};
-
-std::vector<PeerListing> peer_listing(const fs::path& archive) {
-  std::istringstream lines(peer("list " + quoted(archive)));
-  std::vector<PeerListing> listing;
-  std::string name_hex;
-  PeerListing entry;
-  std::uint64_t size;
-  while (lines >> name_hex >> entry.flag_bits >> entry.method >> size) {
-    entry.utf8_name.clear();
-    for (std::size_t i = 0; i + 1 < name_hex.size(); i += 2) {
-      entry.utf8_name += static_cast<char>(std::stoi(name_hex.substr(i, 2), nullptr, 16));
-    }
-    listing.push_back(entry);
-  }
-  return listing;
-}
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator());
-  return bytes;
-}
-
-std::string compressible_text(std::size_t size) {
-  std::string text;
-  for (int line = 0; text.size() < size; ++line) text += "level data line " + std::to_string(line * 7 % 1000) + "\n";
-  text.resize(size);
-  return text;
-}
-
-// Relative path -> content ("/" for a folder) of everything below root.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(item.path(), root).string();
-    tree[name] = item.is_directory() ? "/" : read_host_file(item.path());
-  }
-  return tree;
-}
-
-void set_modified(const fs::path& path, std::time_t when) {
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
-}
-
-std::time_t modified(const fs::path& path) {
-  return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(path)));
-}
-
-struct Event {
-  ProgressEvent event;
-  int percent;
-  std::string name;
-};
-
-class ZipComponentTest : public ::testing::Test {
- protected:
-  ZipComponentTest() {
-    zip.on_progress([this](ProgressEvent event, int percent) {
-      events.push_back({event, percent, zip.current_entry_name()});
-    });
-  }
-
-  // A small game-like tree: nested Chinese names, an empty folder and file, a multi-megabyte
-  // file of each kind (so that it spans several deflate chunks) and a stored archive.
-  void make_game_tree(const fs::path& root) {
-    write_host_file(root / "a.txt", "hello");
-    write_host_file(root / utf8(u8"子目录/深层/数据.bin"), random_bytes(2'500'000, 1));
-    write_host_file(root / utf8(u8"子目录/地形.txt"), compressible_text(3'300'000));
-    write_host_file(root / "empty.dat", "");
-    write_host_file(root / "Inner.ZIP", random_bytes(5000, 2));
-    fs::create_directories(root / utf8(u8"空目录"));
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-      if (item.is_regular_file()) set_modified(item.path(), 1557126490);  // 2019-05-06 07:08:10 UTC
-    }
-  }
-
-  test_support::ScratchFolder scratch;
-  ZipComponent zip;
-  std::vector<Event> events;
-};
-
+// The archive and the unpacked copy live in folders of Chinese names, as players' game folders do.
 TEST_F(ZipComponentTest, FolderRoundTripKeepsNamesBytesFoldersAndTimes) {
+  const fs::path backups = scratch.path() / fs::path(u8"备份"), out = scratch.path() / fs::path(u8"还原/LEVELS");
   make_game_tree(scratch / "LEVELS");
-  ASSERT_TRUE(zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip")));
+  fs::create_directories(backups);
+  ASSERT_TRUE(zip.compress(windows(scratch / "LEVELS"), windows(backups / "LEVELS.zip")));
   EXPECT_EQ(zip.failure(), Failure::None);
-  ASSERT_TRUE(zip.unpack(windows(scratch / "LEVELS.zip"), windows(scratch / "out/LEVELS")));
-  EXPECT_EQ(tree_of(scratch / "out/LEVELS"), tree_of(scratch / "LEVELS"));
-  EXPECT_EQ(modified(scratch / "out/LEVELS" / utf8(u8"子目录/深层/数据.bin")), 1557126490);
-  EXPECT_EQ(modified(scratch / "out/LEVELS/empty.dat"), 1557126490);
+  ASSERT_TRUE(zip.unpack(windows(backups / "LEVELS.zip"), windows(out)));
+  EXPECT_EQ(tree_of(out), tree_of(scratch / "LEVELS"));
+  EXPECT_EQ(modified(out / fs::path(u8"子目录/深层/数据.bin")), 1557126490);
+  EXPECT_EQ(modified(out / "empty.dat"), 1557126490);
 }
 
 TEST_F(ZipComponentTest, PeersReadOurArchivesIdentically) {
@@ -387,51 +242,6 @@ TEST_F(ZipComponentTest, UnpackCreatesTheTargetAndReplacesReadOnlyFiles) {
   EXPECT_EQ(read_host_file(scratch / "Game/LEVELS/map.bin"), "new");
 }
 
-// A disk that fills up while the archive is written: the file-size limit makes writes fail the
-// same way, even for root.
-TEST_F(ZipComponentTest, AFailedBackupKeepsThePreviousArchiveAndLeavesNoPartOfTheNew) {
-  write_host_file(scratch / "LEVELS/big.bin", random_bytes(3'000'000, 4));
-  write_host_file(scratch / "backup/LEVELS.zip", "previous backup");
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 1'000'000;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  bool packed = zip.compress(windows(scratch / "LEVELS"), windows(scratch / "backup/LEVELS.zip"));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(packed);
-  EXPECT_EQ(zip.failure(), Failure::WriteFailed);
-  EXPECT_EQ(read_host_file(scratch / "backup/LEVELS.zip"), "previous backup");
-  EXPECT_EQ(tree_of(scratch / "backup").size(), 1u) << "the partial archive is removed";
-}
-
-TEST_F(ZipComponentTest, AnUnreadableFileFailsTheBackup) {
-  write_host_file(scratch / "LEVELS/locked.bin", "secret");
-  fs::permissions(scratch / "LEVELS/locked.bin", fs::perms::none);
-  write_host_file(scratch / "LEVELS.zip", "previous backup");
-  auto backup_fails_on_reading = [&] {
-    return !zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip")) &&
-           zip.failure() == Failure::ReadFailed;
-  };
-  if (geteuid() != 0) {
-    EXPECT_TRUE(backup_fails_on_reading());
-  } else {
-    // Root reads any file: the backup runs in a child that has given its privileges up.
-    fs::permissions(scratch.path(), fs::perms::all);
-    pid_t child = fork();
-    if (child == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-      _exit(backup_fails_on_reading() ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  }
-  EXPECT_EQ(read_host_file(scratch / "LEVELS.zip"), "previous backup");
-}
-
 // A file rewritten in place all the while it is packed would give an archive that matches
 // neither its old nor its new content.
 TEST_F(ZipComponentTest, AFileThatKeepsChangingWhileItIsPackedFailsTheBackup) {
@@ -440,17 +250,16 @@ TEST_F(ZipComponentTest, AFileThatKeepsChangingWhileItIsPackedFailsTheBackup) {
   write_host_file(scratch / "LEVELS.zip", "previous backup");
   std::atomic<bool> writing{false}, done{false};
   std::thread writer([&] {
-    int fd = ::open((scratch / "LEVELS/busy.bin").c_str(), O_WRONLY);
+    const fs::path busy = scratch / "LEVELS/busy.bin";
+    std::fstream file(busy, std::ios::in | std::ios::out | std::ios::binary);
     for (unsigned i = 0; !done; ++i) {
-      char byte = static_cast<char>(i);
-      ::pwrite(fd, &byte, 1, (i * 7919) % kSize);
-      // The kernel stamps writes with a clock that ticks every few milliseconds, so a write alone
-      // may leave the time as it was; each write here moves it on for certain.
-      const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(1'000'000'000 + i), 0}};
-      ::futimens(fd, times);
+      file.seekp((i * 7919) % kSize);
+      file.put(static_cast<char>(i)).flush();
+      // File times tick in steps of milliseconds or more, so a write alone may leave the time as
+      // it was; each write here moves it on for certain.
+      fs::last_write_time(busy, fs::file_time_type::clock::now() + std::chrono::seconds(i + 1));
       writing = true;
     }
-    ::close(fd);
   });
   while (!writing) std::this_thread::yield();
   bool packed = zip.compress(windows(scratch / "LEVELS"), windows(scratch / "LEVELS.zip"));

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/host_paths.h"
@@ -53,7 +55,22 @@ std::string windows_path(std::string_view host_path) {
   return codepage::utf8_to_gbk(path);
 }
 
-bool delete_file(std::string_view path) { return ::DeleteFileW(wide(path).c_str()) != 0; }
+// A file that another handle still holds open (a download's claim on its temporary file) would
+// keep its name until that handle closes: it is renamed to a hidden name of its own first, so the
+// name is free at once and the file goes when the last handle does.
+bool delete_file(std::string_view path) {
+  static std::atomic<unsigned> deletions{0};
+  const std::filesystem::path file = path_of_utf8(host_path(path));
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  const std::filesystem::path aside =
+      file.parent_path() / (L".mapswitch-deleted-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(deletions.fetch_add(1)));
+  if (!::MoveFileExW(file.c_str(), aside.c_str(), 0)) return ::DeleteFileW(file.c_str()) != 0;
+  if (::DeleteFileW(aside.c_str())) return true;
+  ::MoveFileExW(aside.c_str(), file.c_str(), 0);  // put back what could not be deleted
+  return false;
+}
 
 bool rename_file(std::string_view from, std::string_view to) {
   return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

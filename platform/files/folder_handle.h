@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ namespace platform::files {
 // Temporary files of ours are named this prefix and six letters or digits.
 inline constexpr std::string_view kTemporaryPrefix = ".mapswitch-";
 bool is_temporary_name(std::string_view name);
+std::string random_temporary_name();
 
 // What a name in a folder is, looked at without following a link.
 struct FolderItem {
@@ -74,12 +76,15 @@ class FolderHandle {
   std::string unused_temporary_name() const;
   std::optional<std::string> read_file(std::string_view name) const;
 
+  // Unsupported where the file system (or the system: Windows) cannot swap two names in one step.
   ExchangeResult exchange(std::string_view first, std::string_view second) const;
   bool rename(std::string_view from, std::string_view to) const;  // replaces what `to` names
   bool remove_file(std::string_view name) const;
   bool remove_folder(std::string_view name) const;  // only an empty one
   std::vector<std::string> names() const;
 
+  // Where a program cannot flush these (Windows), they do nothing and say true: its file systems
+  // keep renames in their own journal.
   bool sync() const;              // the folder's own entries
   bool sync_file_system() const;  // everything written to the file system the folder is on
   // Excludes other processes doing the same until this handle closes; without wait, false when
@@ -87,8 +92,14 @@ class FolderHandle {
   bool lock(bool wait) const;
 
  private:
-  explicit FolderHandle(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  struct Claim;
+  FolderHandle(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  std::intptr_t handle_ = -1;
+  // Where the system reaches a name only by a whole path (Windows): the folder's own, fixed by the
+  // open handle, which does not let the folder be renamed or removed.
+  std::string path_;
+  // The lock, where the system ties it to no handle (Windows); duplicates share it.
+  mutable std::shared_ptr<Claim> claim_;
 };
 
 }  // namespace platform::files

@@ -8,35 +8,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "platform/files/temporary_file.h"
 
 namespace platform::files {
 namespace {
 
-constexpr std::string_view kNameLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kRandomLetters = 6;
-
-std::string random_temporary_name() {
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::string name(kTemporaryPrefix);
-  for (std::size_t i = 0; i < kRandomLetters; ++i)
-    name += kNameLetters[generator() % kNameLetters.size()];
-  return name;
-}
-
 std::string c_name(std::string_view name) { return std::string(name); }
+
+int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-bool is_temporary_name(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kRandomLetters ||
-      !name.starts_with(kTemporaryPrefix))
-    return false;
-  return name.find_first_not_of(kNameLetters, kTemporaryPrefix.size()) == std::string_view::npos;
-}
+struct FolderHandle::Claim {};
 
 NewFile::~NewFile() {
   if (handle_ >= 0) ::close(handle_);
@@ -58,41 +42,38 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
   return *this;
 }
 
-bool NewFile::write_all(std::string_view bytes) { return files::write_all(handle_, bytes); }
-
-bool NewFile::finish(bool sync, std::optional<std::time_t> modified) {
-  return finish_file(handle_, sync, modified);
-}
-
 FolderHandle FolderHandle::open(const std::string& host_path) {
   return FolderHandle(
-      ::open(host_path.empty() ? "." : host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ::open(host_path.empty() ? "." : host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), host_path);
 }
 
 FolderHandle::~FolderHandle() {
-  if (handle_ >= 0) ::close(handle_);
+  if (handle_ >= 0) ::close(fd_of(handle_));
 }
 
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept : handle_(other.handle_) {
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)) {
   other.handle_ = -1;
 }
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
   if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
+    if (handle_ >= 0) ::close(fd_of(handle_));
     handle_ = other.handle_;
+    path_ = std::move(other.path_);
     other.handle_ = -1;
   }
   return *this;
 }
 
+// flock's lock belongs to the open file, which a duplicate shares.
 FolderHandle FolderHandle::duplicate() const {
-  return FolderHandle(::fcntl(handle_, F_DUPFD_CLOEXEC, 0));
+  return FolderHandle(::fcntl(fd_of(handle_), F_DUPFD_CLOEXEC, 0), path_);
 }
 
 FolderItem FolderHandle::look(std::string_view name) const {
   struct stat info {};
-  if (::fstatat(handle_, c_name(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (::fstatat(fd_of(handle_), c_name(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
   FolderItem::Kind kind = S_ISREG(info.st_mode)   ? FolderItem::File
                           : S_ISDIR(info.st_mode) ? FolderItem::Folder
                           : S_ISLNK(info.st_mode) ? FolderItem::Link
@@ -102,11 +83,12 @@ FolderItem FolderHandle::look(std::string_view name) const {
 
 FolderHandle FolderHandle::open_folder(std::string_view name) const {
   return FolderHandle(
-      ::openat(handle_, c_name(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      ::openat(fd_of(handle_), c_name(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+      path_.empty() ? std::string(name) : path_ + "/" + std::string(name));
 }
 
 bool FolderHandle::make_folder(std::string_view name) const {
-  return ::mkdirat(handle_, c_name(name).c_str(), 0777) == 0;
+  return ::mkdirat(fd_of(handle_), c_name(name).c_str(), 0777) == 0;
 }
 
 NewFile FolderHandle::create_temporary() const {
@@ -114,7 +96,7 @@ NewFile FolderHandle::create_temporary() const {
     std::string name = random_temporary_name();
     // 0666 less the umask, as an ordinary create gives: unpacked files must not turn private.
     int fd =
-        ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ::openat(fd_of(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
     struct stat info {};
@@ -124,15 +106,8 @@ NewFile FolderHandle::create_temporary() const {
   return {};
 }
 
-std::string FolderHandle::unused_temporary_name() const {
-  std::string name;
-  do name = random_temporary_name();
-  while (look(name).kind != FolderItem::Missing);
-  return name;
-}
-
 std::optional<std::string> FolderHandle::read_file(std::string_view name) const {
-  int fd = ::openat(handle_, c_name(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::openat(fd_of(handle_), c_name(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
   char buffer[65536];
@@ -146,7 +121,7 @@ std::optional<std::string> FolderHandle::read_file(std::string_view name) const 
 }
 
 ExchangeResult FolderHandle::exchange(std::string_view first, std::string_view second) const {
-  if (::renameat2(handle_, c_name(first).c_str(), handle_, c_name(second).c_str(),
+  if (::renameat2(fd_of(handle_), c_name(first).c_str(), fd_of(handle_), c_name(second).c_str(),
                   RENAME_EXCHANGE) == 0) {
     return ExchangeResult::Done;
   }
@@ -156,20 +131,20 @@ ExchangeResult FolderHandle::exchange(std::string_view first, std::string_view s
 }
 
 bool FolderHandle::rename(std::string_view from, std::string_view to) const {
-  return ::renameat(handle_, c_name(from).c_str(), handle_, c_name(to).c_str()) == 0;
+  return ::renameat(fd_of(handle_), c_name(from).c_str(), fd_of(handle_), c_name(to).c_str()) == 0;
 }
 
 bool FolderHandle::remove_file(std::string_view name) const {
-  return ::unlinkat(handle_, c_name(name).c_str(), 0) == 0;
+  return ::unlinkat(fd_of(handle_), c_name(name).c_str(), 0) == 0;
 }
 
 bool FolderHandle::remove_folder(std::string_view name) const {
-  return ::unlinkat(handle_, c_name(name).c_str(), AT_REMOVEDIR) == 0;
+  return ::unlinkat(fd_of(handle_), c_name(name).c_str(), AT_REMOVEDIR) == 0;
 }
 
 std::vector<std::string> FolderHandle::names() const {
   std::vector<std::string> names;
-  int copy = ::dup(handle_);
+  int copy = ::dup(fd_of(handle_));
   DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
   if (!listing) {
     if (copy >= 0) ::close(copy);
@@ -184,13 +159,13 @@ std::vector<std::string> FolderHandle::names() const {
   return names;
 }
 
-bool FolderHandle::sync() const { return sync_file(handle_); }
+bool FolderHandle::sync() const { return sync_file(fd_of(handle_)); }
 
-bool FolderHandle::sync_file_system() const { return ::syncfs(handle_) == 0; }
+bool FolderHandle::sync_file_system() const { return ::syncfs(fd_of(handle_)) == 0; }
 
 bool FolderHandle::lock(bool wait) const {
   int rc;
-  do rc = ::flock(handle_, LOCK_EX | (wait ? 0 : LOCK_NB));
+  do rc = ::flock(fd_of(handle_), LOCK_EX | (wait ? 0 : LOCK_NB));
   while (rc != 0 && errno == EINTR);
   return rc == 0;
 }

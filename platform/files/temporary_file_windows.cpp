@@ -32,6 +32,23 @@ std::string unique_suffix() {
   return suffix;
 }
 
+// A reader that opened the target without sharing delete (the C runtime's fopen and the streams
+// do) makes a rename over it fail until it closes the file; readers here hold a file for moments,
+// so the rename is tried again for a while before the save counts as failed.
+bool rename_over(const std::wstring& from, const std::wstring& to) {
+  constexpr int kAttempts = 2000;  // about two seconds
+  for (int attempt = 1;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == kAttempts) return false;
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    ::Sleep(1);
+  }
+}
+
 FILETIME file_time_of(std::time_t time) {
   // FILETIME counts 100 ns steps from 1601, time_t seconds from 1970.
   const std::uint64_t ticks = (static_cast<std::uint64_t>(time) + 11644473600ull) * 10000000ull;
@@ -99,10 +116,7 @@ bool TemporaryFile::finish(bool sync, std::optional<std::time_t> modified) {
 
 bool TemporaryFile::commit(const std::filesystem::path& target) {
   if (fd_ >= 0 || path_.empty()) return false;
-  if (!::MoveFileExW(wide(path_).c_str(), target.wstring().c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return false;
-  }
+  if (!rename_over(wide(path_), target.wstring())) return false;
   path_.clear();
   return true;
 }

@@ -1,20 +1,17 @@
 #include "platform/zip/archive_reader.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/files/file_status.h"
 #include "platform/files/folder_handle.h"
+#include "platform/files/host_paths.h"
 #include "platform/zip/entry_names.h"
 #include "platform/zip/interruption_points.h"
 #include "platform/zip/swap_phase.h"
@@ -25,6 +22,8 @@ namespace fs = std::filesystem;
 using platform::files::FolderHandle;
 using platform::files::FolderItem;
 using platform::files::NewFile;
+using platform::files::ReadableFile;
+using platform::files::utf8_of;
 
 namespace platform::zip {
 namespace {
@@ -34,7 +33,7 @@ constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::uint64_t kWholeEntryLimit = 4 << 20;
 
 struct OpenArchive {
-  int fd = -1;
+  std::unique_ptr<ReadableFile> file;
   Directory directory;
   std::vector<std::uint64_t> data_offsets;  // per entry
   fs::path folder;
@@ -55,7 +54,7 @@ std::optional<std::string> path_below(const fs::path& outer, const fs::path& inn
   auto [outer_end, inner_at] = std::mismatch(from.begin(), from.end(), to.begin(), to.end());
   if (outer_end != from.end()) return std::nullopt;
   std::string path;
-  for (; inner_at != to.end(); ++inner_at) path = joined(path, inner_at->string());
+  for (; inner_at != to.end(); ++inner_at) path = joined(path, utf8_of(*inner_at));
   return path;
 }
 
@@ -76,7 +75,7 @@ Failure check_places(OpenArchive& archive) {
   for (std::size_t k = 0; k < order.size(); ++k) {
     const DirectoryEntry& entry = entries[order[k]];
     std::uint64_t limit = k + 1 < order.size() ? entries[order[k + 1]].header_offset : archive.directory.start;
-    std::optional<std::uint64_t> data = data_offset(archive.fd, entry);
+    std::optional<std::uint64_t> data = data_offset(*archive.file, entry);
     if (!data) return Failure::DamagedArchive;  // no local header where the directory says
     if (*data > limit || entry.packed_size > limit - *data) return Failure::OverlappingEntries;
     archive.data_offsets[order[k]] = *data;
@@ -97,12 +96,6 @@ class Unpacker {
  public:
   explicit Unpacker(const OperationReport& report) : report_(report) {
     decompressor_.reset(libdeflate_alloc_decompressor());
-  }
-
-  ~Unpacker() {
-    for (OpenArchive& archive : archives_) {
-      if (archive.fd >= 0) ::close(archive.fd);
-    }
   }
 
   bool run(const std::vector<ArchiveToUnpack>& requests, const std::vector<fs::path>& all_folders) {
@@ -142,11 +135,11 @@ class Unpacker {
   bool open(const ArchiveToUnpack& request) {
     OpenArchive archive;
     archive.folder = request.folder;
-    archive.fd = ::open(request.archive.c_str(), O_RDONLY | O_CLOEXEC);
-    if (archive.fd < 0) return fail(Failure::SourceMissing, "");
+    archive.file = std::make_unique<ReadableFile>(utf8_of(request.archive), true);
+    if (!archive.file->is_open()) return fail(Failure::SourceMissing, "");
     archives_.push_back(std::move(archive));
     OpenArchive& opened = archives_.back();
-    std::optional<Directory> directory = read_directory(opened.fd);
+    std::optional<Directory> directory = read_directory(*opened.file);
     if (!directory) return fail(Failure::DamagedArchive, "");
     opened.directory = std::move(*directory);
     for (const DirectoryEntry& entry : opened.directory.entries) {
@@ -161,9 +154,9 @@ class Unpacker {
     if (below_root) {
       opened.path = *below_root;
     } else {
-      auto known = std::find(bases_.begin(), bases_.end(), request.folder.string());
+      auto known = std::find(bases_.begin(), bases_.end(), utf8_of(request.folder));
       opened.base = static_cast<int>(known - bases_.begin()) + 1;
-      if (known == bases_.end()) bases_.push_back(request.folder.string());
+      if (known == bases_.end()) bases_.push_back(utf8_of(request.folder));
     }
     for (const DirectoryEntry& entry : opened.directory.entries) {
       std::vector<std::string> steps = name_steps(entry.name.utf8);
@@ -208,9 +201,9 @@ class Unpacker {
   bool reach_targets() {
     if (!make_folders(root_)) return fail(Failure::WriteFailed, "");
     for (const std::string& base : bases_) {
-      if (!make_folders(base)) return fail(Failure::WriteFailed, "");
+      if (!make_folders(files::path_of_utf8(base))) return fail(Failure::WriteFailed, "");
     }
-    FolderHandle root = FolderHandle::open(root_.string());
+    FolderHandle root = FolderHandle::open(utf8_of(root_));
     // An earlier unpack that could not be settled keeps its journal: this one must not replace it.
     if (!root.is_open() || !root.lock(true) || !settle_leftovers(root)) {
       return fail(Failure::WriteFailed, "");
@@ -240,14 +233,15 @@ class Unpacker {
 
   // The declared sizes of all archives bound for one file system must fit its free space.
   bool fits_free_space() {
-    std::map<dev_t, std::pair<std::uint64_t, std::uint64_t>> needed_and_free;  // by device
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> needed_and_free;  // by device
     for (const OpenArchive& archive : archives_) {
       fs::path folder = existing_ancestor(archive.folder);
-      struct stat device {};
-      struct statvfs space {};
-      if (::stat(folder.c_str(), &device) != 0 || ::statvfs(folder.c_str(), &space) != 0) continue;
-      auto& [needed, free] = needed_and_free[device.st_dev];
-      free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+      files::FileStatus device = files::status_of(utf8_of(folder), true);
+      std::error_code error;
+      fs::space_info space = fs::space(folder, error);
+      if (device.kind == files::FileStatus::Missing || error) continue;
+      auto& [needed, free] = needed_and_free[device.device];
+      free = space.available;
       for (const DirectoryEntry& entry : archive.directory.entries) {
         needed += entry.size;
         if (needed < entry.size) needed = UINT64_MAX;
@@ -314,11 +308,11 @@ class Unpacker {
     };
     bool intact;
     if (entry.method == kMethodStored) {
-      intact = copy_stored(archive.fd, offset, entry.size, sink);
+      intact = copy_stored(*archive.file, offset, entry.size, sink);
     } else if (entry.size <= kWholeEntryLimit && entry.packed_size <= kWholeEntryLimit) {
-      intact = inflate_whole(archive.fd, offset, entry, sink);
+      intact = inflate_whole(*archive.file, offset, entry, sink);
     } else {
-      intact = inflate_streaming(archive.fd, offset, entry, sink);
+      intact = inflate_streaming(*archive.file, offset, entry, sink);
     }
     if (!written) return fail(Failure::WriteFailed, entry.name.gbk);
     if (!intact || crc != entry.crc) return fail(Failure::DamagedEntry, entry.name.gbk);
@@ -326,11 +320,11 @@ class Unpacker {
   }
 
   template <typename Sink>
-  bool copy_stored(int fd, std::uint64_t offset, std::uint64_t size, Sink& sink) {
+  bool copy_stored(const ReadableFile& file, std::uint64_t offset, std::uint64_t size, Sink& sink) {
     input_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlockSize)));
     for (std::uint64_t done = 0; done < size;) {
       auto length = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlockSize));
-      if (!read_at(fd, offset + done, length, input_.data())) return false;
+      if (!file.read_at(offset + done, length, input_.data())) return false;
       if (!sink(input_.data(), length)) return true;  // the write failure is reported by the caller
       done += length;
     }
@@ -338,10 +332,10 @@ class Unpacker {
   }
 
   template <typename Sink>
-  bool inflate_whole(int fd, std::uint64_t offset, const DirectoryEntry& entry, Sink& sink) {
+  bool inflate_whole(const ReadableFile& file, std::uint64_t offset, const DirectoryEntry& entry, Sink& sink) {
     input_.resize(static_cast<std::size_t>(entry.packed_size));
     output_.resize(static_cast<std::size_t>(entry.size));
-    if (!decompressor_ || !read_at(fd, offset, input_.size(), input_.data())) return false;
+    if (!decompressor_ || !file.read_at(offset, input_.size(), input_.data())) return false;
     std::size_t produced = 0;
     if (libdeflate_deflate_decompress(decompressor_.get(), input_.data(), input_.size(), output_.data(),
                                       output_.size(), &produced) != LIBDEFLATE_SUCCESS ||
@@ -354,7 +348,7 @@ class Unpacker {
 
   // Inflates in blocks; more output than the directory declares is damage, and is never written.
   template <typename Sink>
-  bool inflate_streaming(int fd, std::uint64_t offset, const DirectoryEntry& entry, Sink& sink) {
+  bool inflate_streaming(const ReadableFile& file, std::uint64_t offset, const DirectoryEntry& entry, Sink& sink) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     input_.resize(kBlockSize);
@@ -364,7 +358,7 @@ class Unpacker {
     while (rc != Z_STREAM_END) {
       if (stream.avail_in == 0) {
         auto length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.packed_size - read, kBlockSize));
-        if (length == 0 || !read_at(fd, offset + read, length, input_.data())) break;
+        if (length == 0 || !file.read_at(offset + read, length, input_.data())) break;
         read += length;
         stream.next_in = reinterpret_cast<Bytef*>(input_.data());
         stream.avail_in = static_cast<uInt>(length);
@@ -386,18 +380,19 @@ class Unpacker {
     std::error_code error;
     if (fs::is_directory(path, error)) return true;
     if (path.has_parent_path() && path.parent_path() != path && !make_folders(path.parent_path())) return false;
-    if (::mkdir(path.c_str(), 0777) == 0) {
-      created_folders_.push_back(path.string());
+    if (fs::create_directory(path, error)) {
+      created_folders_.push_back(path);
       return true;
     }
-    return errno == EEXIST && fs::is_directory(path, error);
+    return fs::is_directory(path, error);
   }
 
   // Takes away the target folders this operation made by their paths.
   void discard() {
     folders_.reset();
     for (auto folder = created_folders_.rbegin(); folder != created_folders_.rend(); ++folder) {
-      ::rmdir(folder->c_str());
+      std::error_code error;
+      fs::remove(*folder, error);  // only an empty folder: fs::remove never empties one
     }
     created_folders_.clear();
   }
@@ -416,7 +411,7 @@ class Unpacker {
   std::optional<TargetFolders> folders_;
   SwapJournal journal_;
   std::map<std::pair<int, std::string>, std::size_t> swap_of_target_;
-  std::vector<std::string> created_folders_;
+  std::vector<fs::path> created_folders_;
   std::string input_, output_;
 };
 

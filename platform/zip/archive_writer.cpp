@@ -1,8 +1,6 @@
 #include "platform/zip/archive_writer.h"
 
-#include <fcntl.h>
 #include <minizip/zip.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,10 +8,12 @@
 
 #include "base/ascii_case.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/file_status.h"
 #include "platform/files/temporary_file.h"
 #include "platform/zip/chunk_pipeline.h"
 #include "platform/zip/entry_names.h"
 #include "platform/zip/entry_times.h"
+#include "platform/zip/new_archive.h"
 #include "platform/zip/zip_directory.h"
 
 namespace platform::zip {
@@ -39,8 +39,10 @@ struct WrittenEntry {
 };
 
 // What the directory of the finished archive must say, read back from the file itself.
-bool directory_matches(int fd, const std::vector<SourceEntry>& entries, const std::vector<WrittenEntry>& written) {
-  std::optional<Directory> directory = read_directory(fd);
+bool directory_matches(const std::string& host_path, const std::vector<SourceEntry>& entries,
+                       const std::vector<WrittenEntry>& written) {
+  files::ReadableFile file(host_path, false);
+  std::optional<Directory> directory = read_directory(file);
   if (!directory || directory->entries.size() != entries.size()) return false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const DirectoryEntry& entry = directory->entries[i];
@@ -61,7 +63,7 @@ class ArchiveWriter {
 
   WriteOutcome write(const std::filesystem::path& archive, std::string& changed_entry) {
     files::TemporaryFile temporary(archive.parent_path().empty() ? "." : archive.parent_path());
-    zipFile file = temporary.created() ? zipOpen64(temporary.path().c_str(), APPEND_STATUS_CREATE) : nullptr;
+    zipFile file = temporary.created() ? open_new_archive(temporary.path()) : nullptr;
     if (!file) {
       fail(Failure::WriteFailed, "");
       return WriteOutcome::Failed;
@@ -73,8 +75,8 @@ class ArchiveWriter {
       changed_entry = codepage::utf8_to_gbk(changed_entry_);
       return WriteOutcome::SourceChanged;
     }
-    if (!closed || !directory_matches(temporary.fd(), entries_, written_) ||
-        !temporary.finish(true) || !temporary.commit(archive)) {
+    if (!closed || !temporary.finish(true) || !directory_matches(temporary.path(), entries_, written_) ||
+        !temporary.commit(archive)) {
       fail(Failure::WriteFailed, "");
       return WriteOutcome::Failed;
     }

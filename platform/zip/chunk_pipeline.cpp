@@ -1,14 +1,11 @@
 #include "platform/zip/chunk_pipeline.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 
-#include "platform/zip/zip_directory.h"
+#include "platform/files/file_status.h"
 
 namespace platform::zip {
 namespace {
@@ -50,14 +47,13 @@ class ChunkPipeline::Worker {
   // Reads the job's bytes (with the window before them when deflating a later chunk) and checks
   // the file still is as listed.
   bool read(const SourceEntry& entry, const Job& job, bool with_window, Chunk& chunk) {
-    int fd = ::open(entry.host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    files::ReadableFile file(entry.host_path, false);
+    if (!file.is_open()) return false;
     window_ = with_window ? static_cast<std::size_t>(std::min<std::uint64_t>(kDictionarySize, job.offset)) : 0;
     input_.resize(window_ + job.length);
-    bool read = read_at(fd, job.offset - window_, input_.size(), input_.data());
-    struct stat info {};
-    chunk.changed = ::fstat(fd, &info) != 0 || !(stamp_of(info) == entry.stamp);
-    ::close(fd);
+    bool read = file.read_at(job.offset - window_, input_.size(), input_.data());
+    files::FileStatus status = file.status();
+    chunk.changed = status.kind != files::FileStatus::File || !(stamp_of(status) == entry.stamp);
     chunk.length = job.length;
     chunk.crc = libdeflate_crc32(0, input_.data() + window_, job.length);
     return read;

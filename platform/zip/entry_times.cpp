@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/zip/local_time.h"
+
 namespace platform::zip {
 namespace {
 
@@ -16,8 +18,7 @@ std::uint16_t read_u16(std::string_view bytes, std::size_t at) {
 }  // namespace
 
 unsigned long to_dos_datetime(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
+  const std::tm local = local_time_of(time);
   if (local.tm_year < 80) return (1UL << 21) | (1UL << 16);  // the DOS epoch, 1980-01-01
   return static_cast<unsigned long>(local.tm_year - 80) << 25 |
          static_cast<unsigned long>(local.tm_mon + 1) << 21 |

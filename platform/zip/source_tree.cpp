@@ -1,10 +1,12 @@
 #include "platform/zip/source_tree.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "platform/files/host_paths.h"
+
 namespace fs = std::filesystem;
+using platform::files::FileStatus;
+using platform::files::utf8_of;
 
 namespace platform::zip {
 namespace {
@@ -27,27 +29,26 @@ class FolderLister {
     }
     if (error) return false;
     std::sort(children.begin(), children.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+              [](const fs::path& a, const fs::path& b) { return utf8_of(a.filename()) < utf8_of(b.filename()); });
     for (const fs::path& child : children) {
-      if (!add(child, prefix + child.filename().string())) return false;
+      if (!add(child, prefix + utf8_of(child.filename()))) return false;
     }
     return true;
   }
 
   bool add(const fs::path& child, const std::string& name) {
-    struct stat info {};
-    if (::lstat(child.c_str(), &info) != 0) return false;
-    if (S_ISLNK(info.st_mode)) {
+    FileStatus status = files::status_of(utf8_of(child), false);
+    if (status.kind == FileStatus::Missing) return false;
+    if (status.kind == FileStatus::Link) {
       link_ = name;
       return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-      entries_.push_back({child.string(), name + "/", true, 0, info.st_mtime, {}});
+    if (status.kind == FileStatus::Folder) {
+      entries_.push_back({utf8_of(child), name + "/", true, 0, status.modified, {}});
       return list(child, name + "/");
     }
-    if (S_ISREG(info.st_mode)) {
-      entries_.push_back({child.string(), name, false, static_cast<std::uint64_t>(info.st_size), info.st_mtime,
-                          stamp_of(info)});
+    if (status.kind == FileStatus::File) {
+      entries_.push_back({utf8_of(child), name, false, status.size, status.modified, stamp_of(status)});
     }
     return true;  // devices, pipes and sockets have no content to keep
   }
@@ -59,12 +60,7 @@ class FolderLister {
 
 }  // namespace
 
-FileStamp stamp_of(const struct stat& info) {
-  constexpr std::int64_t kBillion = 1'000'000'000;
-  return {static_cast<std::uint64_t>(info.st_size),
-          info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
-          info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
-}
+FileStamp stamp_of(const FileStatus& status) { return {status.size, status.modified_ns, status.changed_ns}; }
 
 bool list_folder(const fs::path& root, std::vector<SourceEntry>& entries, std::string& link) {
   link.clear();
@@ -76,10 +72,10 @@ bool describe_file(const fs::path& file, SourceEntry& entry) {
   // the reader never follows a link.
   std::error_code error;
   fs::path real = fs::canonical(file, error);
-  struct stat info {};
-  if (error || ::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  entry = {real.string(), file.filename().string(), false, static_cast<std::uint64_t>(info.st_size),
-           info.st_mtime, stamp_of(info)};
+  if (error) return false;
+  FileStatus status = files::status_of(utf8_of(real), true);
+  if (status.kind != FileStatus::File) return false;
+  entry = {utf8_of(real), utf8_of(file.filename()), false, status.size, status.modified, stamp_of(status)};
   return true;
 }
 

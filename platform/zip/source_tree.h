@@ -1,12 +1,12 @@
 // What compress() packs: a folder's files and sub-folders, or a single file.
 #pragma once
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/files/file_status.h"
 
 namespace platform::zip {
 
@@ -27,7 +27,7 @@ struct SourceEntry {
   FileStamp stamp;  // of a file, when it was listed
 };
 
-FileStamp stamp_of(const struct stat& info);
+FileStamp stamp_of(const files::FileStatus& status);
 
 // Every file and sub-folder below root, each folder before its contents, names in byte order.
 // Anything else that is not a plain file or folder is left out, except a symbolic link, which is

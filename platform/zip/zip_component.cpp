@@ -5,6 +5,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
+#include "platform/files/host_paths.h"
 #include "platform/zip/archive_reader.h"
 #include "platform/zip/archive_writer.h"
 #include "platform/zip/operation_report.h"
@@ -40,7 +41,7 @@ OperationReport make_report(ZipComponent::ProgressHandler& progress, ProgressEve
 bool ZipComponent::compress(std::string_view source, std::string_view archive) {
   failure_ = Failure::None;
   failed_entry_name_.clear();
-  fs::path source_path = files::host_path(source);
+  fs::path source_path = files::path_of_utf8(files::host_path(source));
   std::error_code error;
   bool is_folder = fs::is_directory(source_path, error);
   OperationReport report = make_report(progress_, ProgressEvent::Compress, is_folder,
@@ -62,7 +63,7 @@ bool ZipComponent::compress(std::string_view source, std::string_view archive) {
       entries.resize(is_folder ? 0 : 1);
       if (is_folder ? !list_folder(source_path, entries, link) : !describe_file(source_path, entries[0])) break;
     }
-    WriteOutcome outcome = write_archive(entries, files::host_path(archive), report, changed_entry);
+    WriteOutcome outcome = write_archive(entries, files::path_of_utf8(files::host_path(archive)), report, changed_entry);
     if (outcome != WriteOutcome::SourceChanged) return outcome == WriteOutcome::Written;
   }
   report.fail(Failure::ReadFailed, changed_entry);
@@ -81,8 +82,8 @@ bool ZipComponent::unpack_together(const std::vector<Unpack>& unpacks) {
   std::vector<ArchiveToUnpack> present;
   std::vector<fs::path> folders;
   for (const Unpack& unpack : unpacks) {
-    fs::path archive_path = files::host_path(unpack.archive);
-    folders.push_back(files::host_path(unpack.folder));
+    fs::path archive_path = files::path_of_utf8(files::host_path(unpack.archive));
+    folders.push_back(files::path_of_utf8(files::host_path(unpack.folder)));
     std::error_code error;
     if (fs::is_regular_file(archive_path, error)) present.push_back({archive_path, folders.back()});
   }

@@ -1,10 +1,6 @@
 #include "platform/zip/zip_directory.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 #include "platform/zip/entry_times.h"
@@ -64,10 +60,10 @@ struct EndRecord {
   std::uint64_t position = 0;  // of the record that named them
 };
 
-std::optional<EndRecord> find_end(int fd, std::uint64_t file_size) {
+std::optional<EndRecord> find_end(const files::ReadableFile& file, std::uint64_t file_size) {
   std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, kEndSize + kMaxComment));
   std::string tail(tail_size, '\0');
-  if (tail_size < kEndSize || !read_at(fd, file_size - tail_size, tail_size, tail.data())) return std::nullopt;
+  if (tail_size < kEndSize || !file.read_at(file_size - tail_size, tail_size, tail.data())) return std::nullopt;
   for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
     if (get(tail, at, 4) != kEndSignature) continue;
     EndRecord end{get(tail, at + 10, 2), get(tail, at + 12, 4), get(tail, at + 16, 4),
@@ -75,10 +71,10 @@ std::optional<EndRecord> find_end(int fd, std::uint64_t file_size) {
     if (end.position >= kZip64LocatorSize) {
       char locator[kZip64LocatorSize];
       char record[kZip64EndSize];
-      if (read_at(fd, end.position - kZip64LocatorSize, sizeof locator, locator) &&
+      if (file.read_at(end.position - kZip64LocatorSize, sizeof locator, locator) &&
           get({locator, sizeof locator}, 0, 4) == kZip64LocatorSignature) {
         std::uint64_t record_at = get({locator, sizeof locator}, 8, 8);
-        if (!read_at(fd, record_at, sizeof record, record) ||
+        if (!file.read_at(record_at, sizeof record, record) ||
             get({record, sizeof record}, 0, 4) != kZip64EndSignature) {
           return std::nullopt;
         }
@@ -117,27 +113,15 @@ std::optional<DirectoryEntry> parse_entry(std::string_view directory, std::size_
 
 }  // namespace
 
-bool read_at(int fd, std::uint64_t offset, std::size_t length, char* into) {
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t got = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-std::optional<Directory> read_directory(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::nullopt;
-  auto file_size = static_cast<std::uint64_t>(info.st_size);
-  std::optional<EndRecord> end = find_end(fd, file_size);
+std::optional<Directory> read_directory(const files::ReadableFile& file) {
+  files::FileStatus status = file.status();
+  if (status.kind != files::FileStatus::File) return std::nullopt;
+  std::optional<EndRecord> end = find_end(file, status.size);
   if (!end || end->size > end->position || end->count > end->size / kCentralSize) return std::nullopt;
   // Data put in front of the archive (a self-extracting stub) shifts every offset alike.
   std::uint64_t shift = end->position - end->size - std::min(end->offset, end->position - end->size);
   std::string bytes(static_cast<std::size_t>(end->size), '\0');
-  if (!read_at(fd, end->offset + shift, bytes.size(), bytes.data())) return std::nullopt;
+  if (!file.read_at(end->offset + shift, bytes.size(), bytes.data())) return std::nullopt;
   Directory directory;
   directory.start = end->offset + shift;
   directory.entries.reserve(static_cast<std::size_t>(end->count));
@@ -151,9 +135,9 @@ std::optional<Directory> read_directory(int fd) {
   return directory;
 }
 
-std::optional<std::uint64_t> data_offset(int fd, const DirectoryEntry& entry) {
+std::optional<std::uint64_t> data_offset(const files::ReadableFile& file, const DirectoryEntry& entry) {
   char header[kLocalSize];
-  if (!read_at(fd, entry.header_offset, sizeof header, header)) return std::nullopt;
+  if (!file.read_at(entry.header_offset, sizeof header, header)) return std::nullopt;
   std::string_view view(header, sizeof header);
   if (get(view, 0, 4) != kLocalSignature) return std::nullopt;
   return entry.header_offset + kLocalSize + get(view, 26, 2) + get(view, 28, 2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_status.h"
 #include "platform/zip/entry_names.h"
 
 namespace platform::zip {
@@ -33,13 +34,10 @@ struct Directory {
   std::uint64_t start = 0;              // where the directory begins: every entry's data ends before
 };
 
-// nullopt when fd holds no readable directory.
-std::optional<Directory> read_directory(int fd);
+// nullopt when the file holds no readable directory.
+std::optional<Directory> read_directory(const files::ReadableFile& file);
 
 // Where an entry's data begins, from its local header; nullopt when the header is not there.
-std::optional<std::uint64_t> data_offset(int fd, const DirectoryEntry& entry);
-
-// Reads exactly length bytes at offset; false on an error or an early end of the file.
-bool read_at(int fd, std::uint64_t offset, std::size_t length, char* into);
+std::optional<std::uint64_t> data_offset(const files::ReadableFile& file, const DirectoryEntry& entry);
 
 }  // namespace platform::zip

@@ -7,11 +7,19 @@
 #include "engine/pump_wait.h"
 #include "engine/range_request.h"
 #include "engine/worker_threads.h"
+#include "platform/crypto/digest.h"
 
 namespace engine_tests {
 
 std::string sha256_of(const std::filesystem::path& path) {
-  return test_support::run_command("sha256sum '" + path.string() + "' | cut -c1-64");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  platform::crypto::StreamingDigest digest(platform::crypto::DigestAlgorithm::Sha256);
+  std::vector<char> piece(1 << 20);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    digest.update({piece.data(), static_cast<std::size_t>(in.gcount())});
+  }
+  return digest.finish_hex();
 }
 
 void write_random_file(const std::filesystem::path& path, std::size_t size, unsigned seed) {

@@ -1,5 +1,6 @@
 #include "tests/support/scratch_folder.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -7,8 +8,14 @@ namespace fs = std::filesystem;
 
 namespace test_support {
 
+ScratchFolder::ScratchFolder() {
+  const char* given = std::getenv(kChildScratchOrder);
+  given_ = given && *given;
+  path_ = given_ ? fs::path(given) : new_scratch_folder();
+}
+
 ScratchFolder::~ScratchFolder() {
-  if (path_.empty()) return;
+  if (path_.empty() || given_) return;
   // Tests leave read-only files and folders behind; make them removable first.
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::end(it);

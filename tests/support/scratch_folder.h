@@ -17,7 +17,14 @@ class ScratchFolder {
 
  private:
   std::filesystem::path path_;
+  bool given_ = false;  // by the parent of a child case (ChildCase), which removes it
 };
+
+// A fresh folder under the system's temporary folder; empty when none could be made.
+std::filesystem::path new_scratch_folder();
+
+// The order that gives a child case's scratch folders (see child_case.h).
+inline constexpr char kChildScratchOrder[] = "MAPSWITCH_CHILD_SCRATCH";
 
 // A u8"" literal as the std::string of UTF-8 bytes that host paths and peer tools take.
 inline std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }

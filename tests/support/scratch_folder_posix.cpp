@@ -9,9 +9,9 @@ namespace fs = std::filesystem;
 
 namespace test_support {
 
-ScratchFolder::ScratchFolder() {
+fs::path new_scratch_folder() {
   std::string pattern = (fs::temp_directory_path() / "mapswitch-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data())) path_ = pattern;
+  return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
 }
 
 std::string run_command(const std::string& command, int* status) {

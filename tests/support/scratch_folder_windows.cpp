@@ -10,18 +10,16 @@ namespace fs = std::filesystem;
 
 namespace test_support {
 
-ScratchFolder::ScratchFolder() {
+fs::path new_scratch_folder() {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
         fs::temp_directory_path() / ("mapswitch-test-" + std::to_string(::GetCurrentProcessId()) +
                                      "-" + std::to_string(counter++));
     std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      path_ = candidate;
-      return;
-    }
+    if (fs::create_directory(candidate, error)) return candidate;
   }
+  return {};
 }
 
 std::string run_command(const std::string& command, int* status) {
