@@ -1,5 +1,6 @@
-// The skin library's one entry point. Built as a shared object that the program writes beside
-// itself and loads at start-up; it shares the program's FLTK, whose global look it changes.
+// The skin library's one entry point. Built as a library that the program writes beside itself
+// and loads at start-up: on Linux a shared object that changes the global look of the program's
+// FLTK, on Windows a DLL that subclasses the program's native windows.
 #include <cstddef>
 
 #include "platform/skin/library/dress.h"
@@ -8,7 +9,13 @@
 // Attaches a skin file to the program's windows. The text and the three integers are reserved
 // and ignored. A missing, malformed or truncated file gives the windows back their own look.
 // Returns 1 when the skin was applied, 0 otherwise.
-extern "C" __attribute__((visibility("default"))) int SkinH_AttachRes(
+#if defined(_WIN32)
+#define SKIN_LIBRARY_EXPORT __declspec(dllexport)
+#else
+#define SKIN_LIBRARY_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" SKIN_LIBRARY_EXPORT int SkinH_AttachRes(
     const unsigned char* skin, int length, const char* /*reserved_text*/, int, int, int) {
   auto theme = length > 0 ? platform::skin::parse_skin(skin, static_cast<std::size_t>(length))
                           : std::nullopt;

@@ -5,7 +5,8 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
-#include <cmath>
+
+#include "platform/skin/library/shapes.h"
 
 namespace skin_library {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 using platform::skin::Rgb;
 
 BoxLook look;
-
-Rgb mix(Rgb a, Rgb b, double t) {
-  auto channel = [t](int x, int y) { return static_cast<unsigned char>(std::lround(x + (y - x) * t)); };
-  return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
-}
 
 Rgb rgb_of(Fl_Color colour) {
   unsigned char r, g, b;
@@ -32,15 +28,6 @@ Rgb shown(Rgb colour) {
 }
 
 void set(Rgb colour) { fl_color(colour.r, colour.g, colour.b); }
-
-// How far row `row` of a box `h` high is indented at each side by its rounded corners.
-int corner_inset(int row, int h, int radius) {
-  radius = std::min({radius, h / 2});
-  int from_edge = std::min(row, h - 1 - row);
-  if (from_edge >= radius) return 0;
-  double dy = radius - from_edge - 0.5;
-  return static_cast<int>(std::lround(radius - std::sqrt(std::max(0.0, radius * radius - dy * dy))));
-}
 
 // Fills a rounded box row by row, from `top` to `bottom` colour.
 void fill_rounded(int x, int y, int w, int h, Rgb top, Rgb bottom) {
