@@ -89,7 +89,12 @@ void paint(HWND box) {
   HDC dc = BeginPaint(box, &ps);
   RECT client;
   GetClientRect(box, &client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // The field around the picture in the colour the window gives its static controls, so that a
+  // skin that dresses the window dresses the box too.
+  auto field = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(box), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(box)));
+  FillRect(dc, &client, field ? field : GetSysColorBrush(COLOR_BTNFACE));
   if (HBITMAP bitmap = shown_bitmap(box)) {
     BITMAP size;
     GetObjectW(bitmap, sizeof(size), &size);
