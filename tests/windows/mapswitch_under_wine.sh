@@ -4,10 +4,12 @@
 # beside the program); 按钮11 backs the official map up; a present pack (爱心峡谷) installs and the
 # official map's button restores; a pack that is not there (S2万圣节) downloads through the
 # download window from nginx on 127.0.0.1 until the completion box comes, and the main window
-# returns. Prints the time from start to window.
-# Usage, on a desktop that on_wine_desktop.sh made: mapswitch_under_wine.sh MAPSWITCH.exe BUILD_DIR
+# returns; closing it ends the program. A foreign file under the skin library's name takes the
+# fatal path. Prints the time from start to window.
+# Usage, on a desktop that on_wine_desktop.sh made:
+#   mapswitch_under_wine.sh MAPSWITCH.exe LIBRARY_WITHOUT_ATTACH.dll BUILD_DIR
 set -euo pipefail
-program=$1 build=$2
+program=$1 library_without_attach=$2 build=$3
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 artifacts=$build/artifacts
 mkdir -p "$artifacts"
@@ -127,4 +129,34 @@ shot 8_main_window_back
 cmp -s "$packs/S2万圣节.zip" "$work/server/skinvault/Map2.zip" || fail "the downloaded pack differs from the served file"
 compgen -G "$packs/*!BT*" >/dev/null && fail "the temporary or resume file was left behind"
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+
+# Closing the main window ends the program with code 0.
+/usr/bin/python3 "$source_dir/tests/scripts/lib/close_window.py" "$(window_id "$MAIN_TITLE")"
+code=0
+wait "$program_pid" || code=$?
+program_pid=
+[ "$code" = 0 ] || fail "closing the main window ended the program with $code"
+
+# A foreign file under the skin library's name (a text, a library without the function): the
+# message naming the library and its function, the main window never shown, exit code -1 (255)
+# once the message is dismissed, and the file left as it was.
+for foreign in text library; do
+  case $foreign in
+    text) echo "no library" >"$run/SkinH_EL.dll" ;;
+    library) cp "$library_without_attach" "$run/SkinH_EL.dll" ;;
+  esac
+  cp "$run/SkinH_EL.dll" "$work/foreign.before"
+  (cd "$run" && exec wine 'C:\mapswitch-run\mapswitch.exe') >"$work/program.log" 2>&1 &
+  program_pid=$!
+  wait_until "the message about a foreign $foreign appears" 60 viewable "错误"
+  sleep 0.5
+  shot "9_foreign_${foreign}_message"
+  viewable "$MAIN_TITLE" && fail "the main window is shown beside the message"
+  xdotool windowfocus --sync "$(window_id "错误")" key Return
+  code=0
+  wait "$program_pid" || code=$?
+  program_pid=
+  [ "$code" = 255 ] || fail "a foreign $foreign ended the program with $code"
+  cmp -s "$run/SkinH_EL.dll" "$work/foreign.before" || fail "the foreign $foreign was replaced"
+done
 echo "mapswitch.exe under Wine: passed"
