@@ -13,8 +13,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 artifacts=$build/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/mapswitch-wine-forms-XXXXXX)
-readonly MAIN_TITLE="换景坊  溪石社-荣誉出品" DOWNLOAD_TITLE="溪石社-专用下载引擎"
-readonly DONE_TITLE="温馨提示："
+source "$source_dir/tests/windows/wine_windows.sh"
 
 tool_pid=
 cleanup() {
@@ -29,27 +28,10 @@ fail() {
   cat "$work/out.log" >&2 || true
   exit 1
 }
-wait_until() {
-  local what=$1 tenths=$(($2 * 10))
-  shift 2
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  fail "$what"
-}
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-hidden() { ! viewable "$1"; }
-window_id() { xwininfo -name "$1" | awk '/Window id:/ {print $4}'; }
-# The X window of a Wine window without a window manager is its client area.
-origin() { xwininfo -name "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {print x, $4}'; }
 # The program's lines end in CR LF, as text written on Windows does.
 said() { tr -d '\r' <"$work/out.log" | grep -qxF "$1"; }
 times_said() { tr -d '\r' <"$work/out.log" | grep -cxF "$1" || true; }
 shot() { import -window root "$artifacts/wine_$1.png"; }
-# click_in <title> <x> <y>: a click at a place of that window's client area.
-click_in() {
-  local x y
-  read -r x y < <(origin "$1")
-  xdotool mousemove $((x + $2)) $((y + $3)) click 1
-}
 # crop_of <title> <png> <w>x<h>+<x>+<y> <out>: a part of a screenshot, in client coordinates.
 crop_of() {
   local x y size=${3%%+*} offset=${3#*+}
@@ -116,7 +98,7 @@ said "box dismissed" && fail "the message box returned before it was dismissed"
 click_in "$DOWNLOAD_TITLE" $((328 + 36)) $((8 + 13))
 sleep 0.5
 [ "$(times_said "click 按钮1")" = 1 ] || fail "a click reached the window behind the box"
-xdotool windowfocus --sync "$(window_id "$DONE_TITLE")" key Return
+dismiss "$DONE_TITLE"
 wait_until "the box is dismissed" 10 said "box dismissed"
 wait_until "the main window returns" 10 viewable "$MAIN_TITLE"
 hidden "$DOWNLOAD_TITLE" || fail "the download window stayed after the box"
@@ -124,7 +106,7 @@ sleep 0.3
 shot main_window_back
 
 # Closing the main window ends the program with code 0.
-/usr/bin/python3 "$source_dir/tests/scripts/lib/close_window.py" "$(window_id "$MAIN_TITLE")"
+close_window "$MAIN_TITLE"
 wait_until "the close request arrives" 10 said "closing"
 code=0
 wait "$tool_pid" || code=$?

@@ -14,8 +14,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 artifacts=$build/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/mapswitch-wine-program-XXXXXX)
-readonly MAIN_TITLE="换景坊  溪石社-荣誉出品" DOWNLOAD_TITLE="溪石社-专用下载引擎"
-readonly DONE_TITLE="温馨提示："
+source "$source_dir/tests/windows/wine_windows.sh"
 drive_c=$WINEPREFIX/drive_c
 game=$drive_c/Games/英雄联盟/Game
 run=$drive_c/mapswitch-run
@@ -35,24 +34,7 @@ fail() {
   import -window root "$artifacts/wine_program_failure.png" 2>/dev/null || true
   exit 1
 }
-wait_until() {
-  local what=$1 tenths=$(($2 * 10))
-  shift 2
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  fail "$what"
-}
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-hidden() { ! viewable "$1"; }
-window_id() { xwininfo -name "$1" | awk '/Window id:/ {print $4}'; }
-# The X window of a Wine window without a window manager is its client area.
-origin() { xwininfo -name "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {print x, $4}'; }
 shot() { import -window root "$artifacts/wine_program_$1.png"; }
-click_in() {
-  local x y
-  read -r x y < <(origin "$1")
-  xdotool mousemove $((x + $2)) $((y + $3)) click 1
-  sleep 0.4
-}
 action_button() { click_in "$MAIN_TITLE" $((316 + 9 + 53)) $((75 + 178 + 18)); }
 pack_button() { click_in "$MAIN_TITLE" $(($1 + 42)) $(($2 + 17)); }
 same_files() { cmp -s "$1" "$2"; }
@@ -122,7 +104,7 @@ wait_until "the completion box appears" 60 viewable "$DONE_TITLE"
 sleep 0.5
 shot 7_completion_box
 hidden "$MAIN_TITLE" || fail "the main window came back before the box was dismissed"
-xdotool windowfocus --sync "$(window_id "$DONE_TITLE")" key Return
+dismiss "$DONE_TITLE"
 wait_until "the main window returns" 10 viewable "$MAIN_TITLE"
 sleep 0.5
 shot 8_main_window_back
@@ -131,7 +113,7 @@ compgen -G "$packs/*!BT*" >/dev/null && fail "the temporary or resume file was l
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 
 # Closing the main window ends the program with code 0.
-/usr/bin/python3 "$source_dir/tests/scripts/lib/close_window.py" "$(window_id "$MAIN_TITLE")"
+close_window "$MAIN_TITLE"
 code=0
 wait "$program_pid" || code=$?
 program_pid=
@@ -152,7 +134,7 @@ for foreign in text library; do
   sleep 0.5
   shot "9_foreign_${foreign}_message"
   viewable "$MAIN_TITLE" && fail "the main window is shown beside the message"
-  xdotool windowfocus --sync "$(window_id "错误")" key Return
+  dismiss "错误"
   code=0
   wait "$program_pid" || code=$?
   program_pid=
