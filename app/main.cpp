@@ -8,7 +8,7 @@ int main() {
     std::fputs("mapswitch: no X display to show its window on (is DISPLAY set?)\n", stderr);
     return 1;
   }
-  platform::ui::init_runtime(platform::ui::Backend::Fltk);
+  platform::ui::init_runtime(platform::ui::Backend::Native);
   run_program();
   return 0;
 }

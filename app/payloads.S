@@ -59,5 +59,3 @@
     payload skin_31, "assets/skins/skin31.she"
     payload skin_32, "assets/skins/skin32.she"
     payload skin_33, "assets/skins/skin33.she"
-
-    .section .note.GNU-stack,"",@progbits

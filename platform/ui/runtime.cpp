@@ -48,7 +48,7 @@ Runtime& runtime() {
   return instance;
 }
 
-bool using_fltk() { return runtime().backend == Backend::Fltk; }
+bool using_view() { return runtime().backend == Backend::Native; }
 
 // Takes posts from the front one at a time: a post that waits serves the queue from inside, and
 // must find the posts made before its own later ones still in front. Only the posts queued on
@@ -70,13 +70,13 @@ void serve_posts() {
     }
     fn();
   }
-  // Posts made meanwhile found the queue not empty and asked FLTK for no wake-up of their own.
+  // Posts made meanwhile found the queue not empty and asked the view for no wake-up of their own.
   bool more;
   {
     std::lock_guard lock(rt.mutex);
     more = !rt.posts.empty();
   }
-  if (more && using_fltk()) view::wake(serve_posts);
+  if (more && using_view()) view::wake(serve_posts);
 }
 
 std::optional<Clock::time_point> next_due() {
@@ -91,8 +91,8 @@ std::optional<Clock::time_point> next_due() {
 
 void serve_due_timers();
 
-void arm_fltk_timer() {
-  if (!using_fltk()) return;
+void arm_view_timer() {
+  if (!using_view()) return;
   auto due = next_due();
   double seconds = due ? std::chrono::duration<double>(*due - Clock::now()).count() : -1;
   view::arm_timer(due ? std::max(seconds, 0.0) : -1, serve_due_timers);
@@ -121,7 +121,7 @@ void serve_due_timers() {
     }
     if (routine) routine();
   }
-  arm_fltk_timer();
+  arm_view_timer();
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void init_runtime(Backend backend) {
   rt.backend = backend;
   rt.ui_thread = std::this_thread::get_id();
   request_fine_wait_resolution();
-  if (backend == Backend::Fltk) view::init();
+  if (backend == Backend::Native) view::init();
 }
 
 Backend backend() { return runtime().backend; }
@@ -141,7 +141,7 @@ bool display_available() { return view::display_available(); }
 Form& load_form(const FormSpec& spec) {
   Runtime& rt = runtime();
   auto form = std::make_unique<Form>(spec);
-  if (using_fltk()) form->attach_view(view::make_view(*form));
+  if (using_view()) form->attach_view(view::make_view(*form));
   Form& loaded = *form;
   std::lock_guard lock(rt.mutex);
   rt.forms.push_back(std::move(form));
@@ -164,8 +164,8 @@ void post_to_ui(std::function<void()> fn) {
     was_empty = rt.posts.empty();
     rt.posts.push_back(std::move(fn));
   }
-  // FLTK's own wake-up queue is small: one pending wake-up serves any number of posts.
-  if (using_fltk()) {
+  // One pending wake-up serves any number of posts: a view's wake-up queue may be small.
+  if (using_view()) {
     if (was_empty) view::wake(serve_posts);
   } else {
     rt.posted.notify_all();
@@ -173,7 +173,7 @@ void post_to_ui(std::function<void()> fn) {
 }
 
 void process_pending_events() {
-  if (using_fltk()) view::check();
+  if (using_view()) view::check();
   serve_posts();
   serve_due_timers();
 }
@@ -182,9 +182,9 @@ void wait_for_events(int max_ms) {
   Runtime& rt = runtime();
   auto deadline = Clock::now() + std::chrono::milliseconds(max_ms);
   if (auto due = next_due(); due && *due < deadline) deadline = *due;
-  if (using_fltk()) {
-    // Posts and timers reach FLTK through wake() and arm_timer(), so they are served inside
-    // Fl::wait, also while a message box runs its own loop.
+  if (using_view()) {
+    // Posts and timers reach the view through wake() and arm_timer(), so they are served inside
+    // its wait, also while a message box runs its own loop.
     view::wait(std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count()));
     return;
   }
@@ -209,7 +209,7 @@ bool set_timer(WindowHandle window, int id, int interval_ms, std::function<void(
     auto interval = std::chrono::milliseconds(std::max(interval_ms, 1));
     rt.timers.push_back({window, id, interval, Clock::now() + interval, std::move(routine)});
   }
-  arm_fltk_timer();
+  arm_view_timer();
   rt.posted.notify_all();
   return true;
 }
@@ -222,12 +222,12 @@ bool kill_timer(WindowHandle window, int id) {
     removed = std::erase_if(rt.timers,
                             [&](const Timer& t) { return t.window == window && t.id == id; });
   }
-  arm_fltk_timer();
+  arm_view_timer();
   return removed > 0;
 }
 
 void message_box(std::string_view text_gbk, std::string_view caption_gbk) {
-  if (using_fltk()) {
+  if (using_view()) {
     view::message_box(codepage::gbk_to_utf8(text_gbk), codepage::gbk_to_utf8(caption_gbk));
     return;
   }
@@ -237,7 +237,7 @@ void message_box(std::string_view text_gbk, std::string_view caption_gbk) {
 }
 
 void flush_display() {
-  if (using_fltk()) view::flush();
+  if (using_view()) view::flush();
 }
 
 void register_shutdown(std::function<void()> routine) {
@@ -255,7 +255,7 @@ void end_program(int code) {
     routine = std::move(rt.shutdown_routine);
   }
   if (routine) routine();
-  if (using_fltk()) {
+  if (using_view()) {
     // Worker threads may still run: static destructors must not pull their data away.
     std::fflush(nullptr);
     std::_Exit(code);
@@ -272,7 +272,7 @@ void end_program_at_once(int code) {
     rt.exit_code = code;
     rt.shutdown_routine = nullptr;
   }
-  if (using_fltk()) {
+  if (using_view()) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

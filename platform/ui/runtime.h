@@ -1,5 +1,5 @@
 // The window runtime: loading forms, the message loop, timers, cross-thread posts, message boxes
-// and program end. One interface, two backends: FLTK windows, or the model alone (no display),
+// and program end. One interface, two backends: the system's windows, or the model alone (no display),
 // where tests fire events and read properties back.
 #pragma once
 #include <functional>
@@ -11,15 +11,15 @@
 
 namespace platform::ui {
 
-enum class Backend { Fltk, ModelOnly };
+enum class Backend { Native, ModelOnly };
 
-// Once, on the thread that becomes the UI thread. Fltk falls back to nothing: callers check
-// display_available() first and choose.
+// Once, on the thread that becomes the UI thread. Native (the system's windows: FLTK on Linux,
+// Win32 on Windows) falls back to nothing: callers check display_available() first and choose.
 void init_runtime(Backend backend);
 Backend backend();
 bool display_available();
 
-// Builds the form (and its window, with FLTK) without showing it and keeps it until the process
+// Builds the form (and its window, with the native backend) without showing it and keeps it until the process
 // ends. Bind the handlers, then start_form().
 Form& load_form(const FormSpec& spec);
 // Fires the created event, then shows the form if its spec marks it visible and the program

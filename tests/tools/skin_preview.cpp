@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::fputs("skin_preview: no X display\n", stderr);
     return 1;
   }
-  platform::ui::init_runtime(platform::ui::Backend::Fltk);
+  platform::ui::init_runtime(platform::ui::Backend::Native);
   start_program();
   std::string skin;
   if (number >= 1 && number <= payloads::kSkinCount) skin = payloads::SkinTable[number - 1];
