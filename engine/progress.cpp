@@ -32,10 +32,15 @@ float total_speed() {
   return std::fabs(total) <= 1e-7 ? -1.0f : total;
 }
 
-// At every third whole percent, and not before any byte arrived.
-bool autosave_due(float percent) {
+// At every third whole percent, and not before any byte arrived. A report that finds the run
+// past a third it never reported on (a fast link moves several percent a second) saves as the
+// report on that third would have: otherwise a quick download might never be saved at all.
+bool autosave_due(float percent, std::atomic<int>& reported_third) {
+  if (percent <= 1e-7) return false;
   const double whole = std::floor(percent);
-  return std::fabs(std::fmod(whole, 3)) <= 1e-7 && percent > 1e-7;
+  const int third = static_cast<int>(whole / 3);
+  const int before = reported_third.exchange(third);
+  return std::fabs(std::fmod(whole, 3)) <= 1e-7 || (before >= 0 && third > before);
 }
 
 }  // namespace
@@ -66,12 +71,12 @@ void ProgressTick() {
 
 void NotifyProgress(int id) {
   const float total = total_speed();
-  const TaskRuntime& runtime = runtime_of(id);
+  TaskRuntime& runtime = runtime_of(id);
   const std::int32_t file_size = runtime.FileSize;
   const std::int32_t received = runtime.AlreadySize;
   const float percent =
       file_size == 0 ? 0.0f : static_cast<float>(round_to_cents(static_cast<double>(received) / file_size * 100));
-  if (autosave_due(percent)) queue_autosave(id);
+  if (autosave_due(percent, runtime.ReportedThird)) queue_autosave(id);
   const float speed = static_cast<float>(average_speed(received, runtime.StartTime));
   if (const ProgressCallback callback = current_progress_callback()) {
     callback(id, file_size, received, speed, percent, total);

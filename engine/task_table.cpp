@@ -107,6 +107,7 @@ void close_autosave(TaskRuntime& runtime) {
 void open_autosave(TaskRuntime& runtime) {
   std::lock_guard lock(runtime.SaveMutex);
   runtime.AutosaveClosed = false;
+  runtime.ReportedThird = -1;
 }
 
 namespace {

@@ -134,6 +134,9 @@ struct TaskRuntime {
   // autosave writes a resume file for it. Guarded by SaveMutex.
   std::mutex SaveMutex;
   bool AutosaveClosed = false;
+  // The whole third of a percent (floor(whole percent / 3)) the last progress report of this run
+  // was in; -1 before the run's first report.
+  std::atomic<int> ReportedThird{-1};
 };
 
 // Length of the table (ids 1..task_count() name records).

@@ -81,7 +81,8 @@ TEST_F(ProgressTest, AutosaveAtEveryThirdWholePercent) {
   const Case cases[] = {
       {0, 0.00f, false},   {50, 0.50f, true},   {100, 1.00f, false}, {299, 2.99f, false},
       {300, 3.00f, true},  {350, 3.50f, true},  {399, 3.99f, true},  {400, 4.00f, false},
-      {600, 6.00f, true},  {5000, 50.00f, false}, {9999, 99.99f, true}, {10000, 100.00f, false},
+      {600, 6.00f, true},  {5000, 50.00f, true},  // thirds 3 to 15 passed unreported
+      {5100, 51.00f, true},  {5200, 52.00f, false}, {9999, 99.99f, true}, {10000, 100.00f, false},
   };
   const int id = AddDownloadingTask("a.zip", 10000, 0, 10);
   for (const Case& c : cases) {
@@ -94,6 +95,25 @@ TEST_F(ProgressTest, AutosaveAtEveryThirdWholePercent) {
     ASSERT_EQ(ProgressEvents().size(), 1u);
     EXPECT_FLOAT_EQ(ProgressEvents()[0].percent, c.percent);
     EXPECT_EQ(Saved("a.zip"), c.saved);
+  }
+}
+
+// A fast link moves several percent between two reports, and they may never land on a third:
+// the run is saved all the same once a report finds it past a third it did not report on. The
+// run's first report only notes where it starts.
+TEST_F(ProgressTest, ReportsThatJumpPastAThirdStillSave) {
+  const struct {
+    std::int32_t received;  // of 10000 bytes
+    bool saved;
+  } ticks[] = {{1000, false}, {2000, true}, {3100, true}, {3200, false}, {4100, true}, {4150, false}};
+  const int id = AddDownloadingTask("a.zip", 10000, 0, 10);
+  for (const auto& tick : ticks) {
+    SCOPED_TRACE(tick.received);
+    ForgetSave("a.zip");
+    runtime_of(id).AlreadySize = tick.received;
+    engine::ProgressTick();
+    engine::drain_autosaves();
+    EXPECT_EQ(Saved("a.zip"), tick.saved);
   }
 }
 

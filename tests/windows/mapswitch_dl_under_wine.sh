@@ -53,12 +53,17 @@ wine "$downloader" -n 5 -q "$url" paused.zip 2>"$work/log" &
 pid=$!
 (for _ in $(seq 1200); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
  kill -KILL "$pid") >/dev/null 2>&1 &
-for _ in $(seq 300); do
-  [ -s 'paused.zip!BT.Config' ] && break
+for _ in $(seq 600); do
+  [ -s 'paused.zip!BT.Config' ] || ! kill -0 "$pid" 2>/dev/null && break
   sleep 0.1
 done
-kill -INT "$pid"
 status=0
+if ! kill -INT "$pid" 2>/dev/null; then
+  wait "$pid" || status=$?
+  echo "ended with exit $status before a resume file was there to pause with: $(ls -A)"
+  cat "$work/log"
+  exit 1
+fi
 wait "$pid" || status=$?
 if [ "$status" != 3 ]; then echo "Ctrl-C: exit $status, not 3"; cat "$work/log"; exit 1; fi
 grep -q "run the same command again" "$work/log" || { echo "no pause message"; cat "$work/log"; exit 1; }
