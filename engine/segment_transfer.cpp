@@ -138,6 +138,9 @@ void help_others(WorkerContext& worker) {
   TaskRuntime& runtime = worker.runtime();
   const std::int32_t block_size = spec_of(worker.id()).Size;
   while (still_downloading(worker)) {
+    // The answer of a range cut short goes on: closed at once, its bytes past the limit stop
+    // taking a share of the link, also while this worker waits.
+    CloseRangeConnection(worker);
     bool later = false;
     SegmentRecord* range = take_over(runtime, block_size, worker.round_trip_s, later);
     if (range == nullptr && later) {
@@ -146,7 +149,6 @@ void help_others(WorkerContext& worker) {
       continue;
     }
     if (range == nullptr) return;
-    CloseRangeConnection(worker);
     const bool requested = OpenRangeConnection(worker) &&
                            send_range_request(worker, range->Start + range->Done, range->End);
     const bool complete = requested && transfer_range(worker, *range, false) == RangeEnd::Complete;
