@@ -105,7 +105,9 @@ void start_further_workers(std::uint8_t id) {
       NotifyState(id, kNotifyError, texts::kNoThread);
       return;
     }
-    space_out_start(runtime);
+    // Only between two starts: the starter counts as a worker until it leaves, so a wait after
+    // the last start would hold back the finish of a run that is done sooner.
+    if (number < count) space_out_start(runtime);
   }
 }
 

@@ -23,8 +23,10 @@ std::int64_t now_us() {
       .count();
 }
 
-// What the range's worker has moved per second since it took the range.
+// What the range's worker has moved per second since it took the range; nothing for a planned
+// segment whose worker has not started.
 double owner_rate(const SegmentRecord& range, std::int64_t now) {
+  if (!range.Owned) return 0;
   const double seconds = static_cast<double>(now - range.OwnedSinceUs) / 1e6;
   return seconds > 0 ? (range.Done - range.DoneWhenOwned) / seconds : 0;
 }
@@ -106,10 +108,17 @@ SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, double r
       return &piece;
     }
   }
+  // Ranges in transfer, and planned segments whose worker has not started yet: workers start
+  // apart, and a worker that is done should not idle while a whole segment waits. That worker's
+  // first request still asks for its whole segment; it stops at the split like any owner.
   SegmentRecord* largest = nullptr;
-  for_each_range(runtime, [&largest](SegmentRecord& range) {
-    if (range.Owned && (!largest || takeable(range) > takeable(*largest))) largest = &range;
-  });
+  auto consider = [&largest](SegmentRecord& range) {
+    if (!largest || takeable(range) > takeable(*largest)) largest = &range;
+  };
+  for (SegmentRecord& segment : runtime.Segments) consider(segment);
+  for (SegmentRecord& piece : runtime.Pieces) {
+    if (piece.Owned) consider(piece);
+  }
   if (!largest) return nullptr;
   const std::int64_t now = now_us();
   if (takeable(*largest) <= end_game_threshold(block_size, round_trip_s, owner_rate(*largest, now))) {

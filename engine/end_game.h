@@ -42,11 +42,11 @@ void set_owned(TaskRuntime& runtime, SegmentRecord& range, bool owned);
 std::int64_t end_game_threshold(std::int32_t block_size, double round_trip_s, double bytes_per_s);
 
 // A range for a worker with nothing left of its own, owned by the caller from then on: a piece
-// nobody transfers (a resume's), else the back half of the largest range in transfer that has
-// more left beyond its read in flight than its threshold (end_game_threshold with the helper's
-// round_trip_s). nullptr when there is none; then
-// later is set when a planned segment still waits for its worker to start (its bytes may be
-// worth taking once they are in transfer).
+// nobody transfers (a resume's), else the back half of the largest range in transfer, or of a
+// planned segment whose worker has not started, that has more left beyond its read in flight
+// than its threshold (end_game_threshold with the helper's round_trip_s). nullptr when there is
+// none; then later is set when a planned segment still waits for its worker to start (its bytes
+// may be worth taking once they are in transfer).
 SegmentRecord* take_over(TaskRuntime& runtime, std::int32_t block_size, double round_trip_s,
                          bool& later);
 

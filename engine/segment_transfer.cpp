@@ -40,6 +40,8 @@ bool answer_goes_on(WorkerContext& worker) {
   return read.count > 0;
 }
 
+constexpr std::int64_t kWriteBackBytes = 4 << 20;
+
 // How a range's transfer ended.
 enum class RangeEnd { Complete, Left };
 
@@ -57,9 +59,19 @@ RangeEnd transfer_range(WorkerContext& worker, SegmentRecord& range, bool own_se
     return RangeEnd::Left;
   }
   std::vector<char> buffer(static_cast<std::size_t>(std::max(spec.Size, 1)));
+  // Written bytes are sent on to the disk as the range goes, so the flush before the finished
+  // file's rename waits for little more than the last of them.
+  std::int64_t write_back_from = std::int64_t{range.Start} + range.Done;
+  auto start_write_back = [&](std::int64_t at_least) {
+    const std::int64_t written_to = std::int64_t{range.Start} + range.Done;
+    if (written_to - write_back_from < std::max<std::int64_t>(at_least, 1)) return;
+    file.start_write_back(write_back_from, written_to - write_back_from);
+    write_back_from = written_to;
+  };
   // Up to its limit. A range a helper took over the back of ends there, with the rest of its
   // answer unread; one that reached its End must have nothing more to come.
   auto reached_limit = [&]() {
+    start_write_back(0);
     if (!cut_short(runtime, range) && answer_goes_on(worker)) {
       runtime.State = kStateError;
       NotifyState(worker.id(), kNotifyError,
@@ -101,6 +113,7 @@ RangeEnd transfer_range(WorkerContext& worker, SegmentRecord& range, bool own_se
       runtime.AlreadySize += static_cast<std::int32_t>(count);
       range.Done += static_cast<std::int32_t>(count);
       extend_written_checksum(range, {buffer.data(), static_cast<std::size_t>(count)});
+      start_write_back(kWriteBackBytes);
     }
     if (is_pause_state(runtime.State)) return RangeEnd::Left;
     if (bytes_left(runtime, range) == 0) return reached_limit();
@@ -125,6 +138,9 @@ void help_others(WorkerContext& worker) {
   TaskRuntime& runtime = worker.runtime();
   const std::int32_t block_size = spec_of(worker.id()).Size;
   while (still_downloading(worker)) {
+    // The answer of a range cut short goes on: closed at once, its bytes past the limit stop
+    // taking a share of the link, also while this worker waits.
+    CloseRangeConnection(worker);
     bool later = false;
     SegmentRecord* range = take_over(runtime, block_size, worker.round_trip_s, later);
     if (range == nullptr && later) {
@@ -133,7 +149,6 @@ void help_others(WorkerContext& worker) {
       continue;
     }
     if (range == nullptr) return;
-    CloseRangeConnection(worker);
     const bool requested = OpenRangeConnection(worker) &&
                            send_range_request(worker, range->Start + range->Done, range->End);
     const bool complete = requested && transfer_range(worker, *range, false) == RangeEnd::Complete;

@@ -440,15 +440,18 @@ TEST_F(DownloadRun, AResetSegmentEndsInErrorAndTheNextRunCompletes) {
   FaultServer server;
   constexpr int kSize = 5 * 1024 * 1024 + 3;
   const int third_start = (kSize / 5) * 2;
+  // Inside the second block: workers that are done may take over the back of segment 3 before
+  // its worker starts, but never leave that worker less than two blocks, so it always meets
+  // the reset.
   const std::string url = server.url("/file/r?size=" + std::to_string(kSize) + "&cut_from=" +
                                      std::to_string(third_start) + "&reset=" +
-                                     std::to_string(3 * kBlock + 100));
+                                     std::to_string(kBlock + 100));
   EXPECT_EQ(Download(url, "reset.bin"), engine::kNotifyError);
   EXPECT_EQ(CountEvents(engine::kNotifyError, "搜索不到资源,可能是网络不稳定造成的,请稍后再试"), 1);
   ASSERT_TRUE(FileThere("reset.bin!BT.Config"));
   const std::string config = WindowsPath("reset.bin!BT.Config");
   EXPECT_EQ(platform::files::read_profile_string(config, "Info", "Thread3", ""),
-            std::to_string(3 * kBlock));
+            std::to_string(kBlock));
   // A finished segment counts as done whole, its own part and any part a worker that was done
   // early took over from it (a piece) together.
   auto info = [&](const std::string& key) {

@@ -83,6 +83,46 @@ TEST_F(EndGame, AHelperTakesOverTheSlowSegmentAndItsOwnerStopsAtTheSplit) {
   EXPECT_LT(starts.size(), 5u + 40u) << "splits went on below what is worth a request";
 }
 
+// Workers start 200 ms apart, so on a fast link worker 1 is done long before the last worker
+// starts. It takes the back of that planned segment meanwhile; the segment's own worker still asks
+// for its whole segment in its first request and stops where the helper began.
+TEST_F(EndGame, AHelperTakesOverASegmentWhoseWorkerHasNotStarted) {
+  FaultServer server;
+  constexpr int kSize = 5 * 1024 * 1024 + 3;
+  constexpr int kSegment = kSize / 5;
+  constexpr long long kLastStart = 4LL * kSegment;
+  const std::string url = server.url("/file/w?size=" + std::to_string(kSize));
+  ASSERT_EQ(Download(url, "w.bin"), engine::kNotifyComplete);
+  write_pattern_file(site_ / "expected", kSize);
+  EXPECT_EQ(sha256_of(folder_ / "w.bin"), sha256_of(site_ / "expected"));
+  EXPECT_FALSE(Leftovers("w.bin"));
+
+  const std::string first_request =
+      "Range: bytes=" + std::to_string(kLastStart) + "-" + std::to_string(kSize - 1) + "\r\n";
+  std::vector<long long> taken_before;  // pieces of the last segment asked for before its worker
+  bool owner_asked = false;
+  for (const std::string& request : server.requests()) {
+    if (request.find(first_request) != std::string::npos) {
+      owner_asked = true;
+      break;
+    }
+    const std::size_t at = request.find("Range: bytes=");
+    if (at == std::string::npos) continue;
+    const long long start = std::stoll(request.substr(at + 13));
+    if (start > kLastStart) taken_before.push_back(start);
+  }
+  ASSERT_TRUE(owner_asked) << "the last worker's first request did not ask for its whole segment";
+  ASSERT_FALSE(taken_before.empty()) << "nobody took over before the last worker started";
+  const long long split = *std::min_element(taken_before.begin(), taken_before.end());
+  EXPECT_EQ((split - kLastStart) % kBlock, 0) << "a split inside a block";
+  const std::vector<long long> starts = range_starts(server);
+  long long owner_stop = kLastStart + kSegment + 3;
+  for (long long start : starts) {
+    if (start > kLastStart) owner_stop = std::min(owner_stop, start);
+  }
+  EXPECT_EQ(ReportedDone(5), owner_stop - kLastStart) << "the owner did not stop at the split";
+}
+
 // Segment 5 and every piece taken from it trickle, so the helpers' pieces are still in
 // transfer when the pause comes and each leaves bytes. Each case resumes from a copy of that moment.
 TEST_F(EndGame, APauseInTheEndGameResumesForThisReaderAndAnOlderOne) {

@@ -115,9 +115,13 @@ TEST_F(SegmentTransfer, ACodedAnswerIsAnErrorAndNothingOfItIsWritten) {
   EXPECT_NE(server.requests().back().find("Accept-Encoding: identity\r\n"), std::string::npos);
   const std::string bytes = TempBytes("gz.bin");
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kSize));
-  EXPECT_TRUE(std::all_of(bytes.begin() + kSegment, bytes.begin() + 2 * kSegment,
-                          [](char byte) { return byte == '\0'; }))
-      << "the coded segment wrote nothing";
+  // A worker that was done may have taken over the back of that segment with a good answer of
+  // its own; what is there is either nothing or the file's own bytes, never the coded ones.
+  for (int at = kSegment; at < 2 * kSegment; ++at) {
+    const char byte = bytes[static_cast<std::size_t>(at)];
+    ASSERT_TRUE(byte == '\0' || byte == static_cast<char>(at % 251))
+        << "the coded answer was written at byte " << at;
+  }
   EXPECT_EQ(platform::files::read_profile_string(WindowsPath("gz.bin!BT.Config"), "Info",
                                                  "Thread2", ""),
             "0");

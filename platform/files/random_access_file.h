@@ -18,6 +18,9 @@ class RandomAccessFile {
   bool is_open() const { return descriptor_ >= 0; }
   // Writes all of bytes at offset; false when any of them could not be written.
   bool write_at(std::int64_t offset, std::string_view bytes);
+  // Starts writing these bytes back to the disk without waiting for them, so that a flush later
+  // has little left to wait for. Only a head start: it makes no byte durable by itself.
+  void start_write_back(std::int64_t offset, std::int64_t length);
 
  private:
   int descriptor_ = -1;

@@ -46,6 +46,11 @@ bool RandomAccessFile::write_at(std::int64_t offset, std::string_view bytes) {
   return true;
 }
 
+void RandomAccessFile::start_write_back(std::int64_t offset, std::int64_t length) {
+  if (descriptor_ < 0 || offset < 0 || length <= 0) return;
+  ::sync_file_range(descriptor_, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 bool set_file_size(std::string_view path, std::int64_t size) {
   if (size < 0) return false;
   const int descriptor = open_regular_file(host_path(path), O_WRONLY | O_CREAT);

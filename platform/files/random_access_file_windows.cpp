@@ -51,6 +51,10 @@ bool RandomAccessFile::write_at(std::int64_t offset, std::string_view bytes) {
   return true;
 }
 
+// The system writes back on its own; the one call that would start it here (FlushFileBuffers)
+// waits for the whole file, which is what this must not do.
+void RandomAccessFile::start_write_back(std::int64_t, std::int64_t) {}
+
 bool set_file_size(std::string_view path, std::int64_t size) {
   if (size < 0) return false;
   const int descriptor = open_descriptor(path, _O_WRONLY | _O_CREAT);

@@ -11,7 +11,10 @@ rate MSS/RTT * sqrt(3/2)/sqrt(p)), and slow start is free. Real transfers can on
 With the end game, a worker whose segment is done takes over the back half of the largest
 remainder, so the connections stay busy until the end instead of waiting for the unluckiest
 segment: the run is bounded by the link filled by the connections started so far (the stagger
-stays); the requests of the take-overs are taken as free, as slow start is.
+stays); the requests of the take-overs are taken as free, as slow start is. A worker that is done
+may also take over the back of a segment whose worker has not started yet, but it gives up its own
+connection for that, so no more connections run at once than workers have started, and the bound
+stays the same: what it changes is how close a run comes to it.
 
 Usage: design_bound.py SIZE_BYTES RATE_MBIT RTT_MS LOSS_PERCENT CONGESTION CAP_BYTES_PER_S
 Prints, in seconds: the bound with fixed segments, the bound with the end game, the ideal bound
