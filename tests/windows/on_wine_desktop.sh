@@ -14,6 +14,9 @@ export WINEPREFIX=$build/wine-windows WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 stop_wine() { timeout 60 wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
+# A server left running on this prefix (a run by hand, a killed pass) is ended first: ours
+# starts with this run's display and environment.
+stop_wine
 wineserver -p
 # The first start creates the prefix (seconds); done before the command, not in its time.
 timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
