@@ -32,9 +32,15 @@ class Saver {
     }
   }
 
+  // Also waits for the saver thread to leave: once the caller goes on to the program's end, the
+  // crypto library may clean up before this object does, and a thread ending after that keeps
+  // its state for ever.
   void drain() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return waiting_.empty() && !saving_; });
+    idle_.wait(lock, [this] { return !serving_; });
+    std::thread left = std::move(thread_);
+    lock.unlock();
+    if (left.joinable()) left.join();
   }
 
  private:
@@ -46,24 +52,21 @@ class Saver {
     for (;;) {
       if (waiting_.empty()) {
         serving_ = false;
+        idle_.notify_all();
         return;
       }
       const int id = waiting_.front();
       waiting_.erase(waiting_.begin());
-      saving_ = true;
       lock.unlock();
       autosave_progress(id);
       lock.lock();
-      saving_ = false;
-      if (waiting_.empty()) idle_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable idle_;
   std::vector<int> waiting_;  // task ids, each once
-  bool saving_ = false;
-  bool serving_ = false;  // a saver thread is running serve()
+  bool serving_ = false;  // a saver thread is running serve(): until nothing waits
   std::thread thread_;
 };
 
