@@ -24,7 +24,8 @@ version=$(sed -n 's/^project(mapswitch VERSION \([0-9.]*\).*/\1/p' "$root/CMakeL
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 for path in /usr/bin/mapswitch /usr/bin/mapswitch-dl /usr/share/applications/mapswitch.desktop \
     /usr/share/metainfo/mapswitch.metainfo.xml /usr/share/icons/hicolor/48x48/apps/mapswitch.png \
-    /usr/share/icons/hicolor/256x256/apps/mapswitch.png /usr/share/doc/mapswitch/copyright; do
+    /usr/share/icons/hicolor/256x256/apps/mapswitch.png /usr/share/doc/mapswitch/copyright \
+    /usr/share/man/man1/mapswitch.1.gz /usr/share/man/man1/mapswitch-dl.1.gz; do
   grep -qx "$path" <<<"$contents" || fail "$path is not in the package"
 done
 
@@ -80,7 +81,7 @@ bash "$root/scripts/with-display.sh" bash -c '
   set -euo pipefail
   cd "$2"
   runuser -u "$1" -- env -i HOME="$2" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-    WINEPREFIX="$2/demo/prefix" MAPSWITCH_PUBLISHER_HOST=127.0.0.1:9 $3 &
+    WINEPREFIX="$2/demo/prefix" MAPSWITCH_PUBLISHER_HOST=127.0.0.1:9 $3 2>/tmp/mapswitch-deb-program.log &
   program=$!
   title="换景坊  溪石社-荣誉出品"
   for _ in $(seq 150); do
@@ -88,7 +89,8 @@ bash "$root/scripts/with-display.sh" bash -c '
     sleep 0.1
   done
   xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable" ||
-    { kill $program 2>/dev/null; echo "FAIL: deb_package: the installed program showed no window" >&2; exit 1; }
+    { kill $program 2>/dev/null; cat /tmp/mapswitch-deb-program.log >&2
+      echo "FAIL: deb_package: the installed program showed no window" >&2; exit 1; }
   sleep 0.5
   import -window root "$4"
   kill $program 2>/dev/null || true
