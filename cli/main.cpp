@@ -137,6 +137,11 @@ int main(int argc, char** argv) {
     std::fputs(cli::kUsage, stdout);
     return kComplete;
   }
+  if (cli::asks_for_version(arguments)) {
+    // The build gives the version (the project's, in CMake), so there is one number to change.
+    std::printf("mapswitch-dl %s\n", MAPSWITCH_VERSION);
+    return kComplete;
+  }
   std::string error;
   const std::optional<cli::Options> options = cli::parse_options(arguments, error);
   if (!options) return usage_error(error);

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/task_limits.h"
@@ -91,6 +92,10 @@ bool asks_for_help(const std::vector<std::string>& arguments) {
     if (argument == "-h" || argument == "--help") return true;
   }
   return false;
+}
+
+bool asks_for_version(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), "--version") != arguments.end();
 }
 
 }  // namespace cli

@@ -29,6 +29,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
 
 // -h or --help anywhere.
 bool asks_for_help(const std::vector<std::string>& arguments);
+// --version anywhere.
+bool asks_for_version(const std::vector<std::string>& arguments);
 
 inline constexpr const char* kUsage =
     "usage: mapswitch-dl [-n THREADS] [-b BYTES] [-w MS] [-e PAGE_URL] [-H 'Name: value']... [-q] [-r] URL FILE\n"
@@ -40,6 +42,7 @@ inline constexpr const char* kUsage =
     "  -q  no progress output\n"
     "  -r  the count of ranged requests at the end, also with -q\n"
     "  -h  this text\n"
+    "  --version  the program's version\n"
     "Connections are direct: proxy variables (http_proxy, https_proxy, all_proxy, no_proxy) are not\n"
     "read. Only http:// and https:// addresses are fetched, also behind redirects. URL and FILE must\n"
     "have a GBK form (the engine's code page); FILE must not hold a backslash.\n"

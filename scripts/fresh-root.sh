@@ -82,7 +82,7 @@ git clone -q "$checkout" "$root/project"
 
 echo "fresh-root: running '${command[*]}' in a fresh Debian root"
 set +e
-chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
+chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" MAPSWITCH_THROWAWAY_ROOT=1 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   bash -c 'cd /project && "$@"' fresh-root "${command[@]}"
 status=$?

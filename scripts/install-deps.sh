@@ -15,6 +15,7 @@ packages=(
   zip unzip 7zip nginx-light
   libcurl4-openssl-dev curl tinyproxy openssl
   iproute2 ethtool aria2 axel  # the shaped-link download lab and its peers
+  dpkg-dev file lintian  # the Debian package: CPack's dependency list, and its check
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 

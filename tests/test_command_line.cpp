@@ -116,6 +116,21 @@ TEST(CommandLine, RefusesWhatTheEngineWouldFetchOrWriteElsewhere) {
   EXPECT_TRUE(server.requests().empty()) << "nothing is asked for";
 }
 
+// --version prints the build's version on standard output and nothing else, also beside other
+// arguments: scripts and packages read it from there.
+TEST(CommandLine, VersionPrintsTheBuildsVersion) {
+  const std::string program = (test_support::build_folder() / "mapswitch-dl").string();
+  const std::string expected = std::string("mapswitch-dl ") + MAPSWITCH_VERSION + "\n";
+  const char* const command_lines[] = {" --version", " -q --version http://127.0.0.1:1/x x.bin"};
+  for (const char* arguments : command_lines) {
+    SCOPED_TRACE(arguments);
+    int status = -1;
+    const std::string printed = test_support::run_command(program + arguments + " 2>/dev/null", &status);
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(status, 0);
+  }
+}
+
 TEST(CommandLine, ACompleteFileExitsZero) {
   FaultServer server;
   ScratchFolder folder;

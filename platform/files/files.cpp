@@ -20,13 +20,26 @@ fs::path host(std::string_view path) { return path_of_utf8(host_path(path)); }
 
 }  // namespace
 
-std::string run_directory() {
-  std::lock_guard lock(run_directory_mutex);
-  if (!run_directory_override.empty()) return windows_path(run_directory_override);
+std::string run_directory_for(std::string_view program_folder) {
   if (const char* dir = std::getenv("MAPSWITCH_RUN_DIR"); dir && *dir) {
     return windows_path(utf8_of(fs::absolute(path_of_utf8(dir)).lexically_normal()));
   }
-  return windows_path(executable_folder());
+  if (folder_is_writable(program_folder)) return windows_path(program_folder);
+  const std::string data = user_data_folder();
+  std::error_code error;
+  // A failure is left to the first file written there, which says where.
+  fs::create_directories(path_of_utf8(data), error);
+  return windows_path(data);
+}
+
+std::string run_directory() {
+  std::lock_guard lock(run_directory_mutex);
+  if (!run_directory_override.empty()) return windows_path(run_directory_override);
+  if (const char* dir = std::getenv("MAPSWITCH_RUN_DIR"); dir && *dir) return run_directory_for("");
+  // Asked often, and the answer does not change while the program runs: the file that tries the
+  // program's folder is made once.
+  static const std::string program_default = run_directory_for(executable_folder());
+  return program_default;
 }
 
 void override_run_directory(std::string_view host_dir) {

@@ -22,8 +22,16 @@ std::string host_path(std::string_view windows_path);
 // drive's folder; on Windows the same path with backslashes.
 std::string windows_path(std::string_view host_path);
 
-// Folder of the program file ("Z:\..." on Linux) without a trailing backslash.
+// Where the program keeps its files ("Z:\..." on Linux), without a trailing backslash:
+// run_directory_for(the folder of the program file), decided once per run, unless
+// MAPSWITCH_RUN_DIR or override_run_directory says otherwise.
 std::string run_directory();
+// The run directory of a program whose file lies in program_folder (a host path): that folder
+// where a file can be made in it (a portable copy, a build), else the per-user data folder
+// ($XDG_DATA_HOME/mapswitch, default ~/.local/share/mapswitch, on Linux; %LOCALAPPDATA%\mapswitch
+// on Windows), created here: an installed program cannot write beside its file.
+// MAPSWITCH_RUN_DIR overrides both.
+std::string run_directory_for(std::string_view program_folder);
 // Tests and the demo place the program's files elsewhere; empty restores the default.
 void override_run_directory(std::string_view host_dir);
 

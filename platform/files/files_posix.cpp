@@ -1,5 +1,6 @@
 #include "platform/files/files.h"
 
+#include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -49,6 +50,29 @@ std::string executable_folder() {
   std::error_code error;
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::current_path(error).string() : exe.parent_path().string();
+}
+
+std::string user_data_folder() {
+  // A relative XDG_DATA_HOME is to be ignored, as it would depend on the current folder.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+    return std::string(data) + "/mapswitch";
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user ? user->pw_dir : "";
+  }
+  return std::string(home) + "/.local/share/mapswitch";
+}
+
+bool folder_is_writable(std::string_view folder) {
+  if (folder.empty()) return false;
+  std::string probe = std::string(folder) + "/.mapswitch-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
 }
 
 std::string host_path(std::string_view windows_path) {

@@ -1,9 +1,12 @@
 #include "platform/files/files.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/codepage/codepage.h"
@@ -35,6 +38,28 @@ std::string executable_folder() {
     module.resize(module.size() * 2);
   }
   return utf8_of(std::filesystem::path(module).parent_path());
+}
+
+std::string user_data_folder() {
+  PWSTR local = nullptr;
+  std::filesystem::path folder;
+  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local) == S_OK) {
+    folder = local;
+  } else if (const wchar_t* variable = ::_wgetenv(L"LOCALAPPDATA"); variable && *variable) {
+    folder = variable;
+  }
+  ::CoTaskMemFree(local);
+  return utf8_of(folder / L"mapswitch");
+}
+
+bool folder_is_writable(std::string_view folder) {
+  if (folder.empty()) return false;
+  // A unique name, so that two copies starting at once do not take each other's file for a
+  // folder they cannot write in.
+  wchar_t probe[MAX_PATH];
+  if (::GetTempFileNameW(path_of_utf8(folder).c_str(), L"msw", 0, probe) == 0) return false;
+  ::DeleteFileW(probe);
+  return true;
 }
 
 // A drive alone ("C:") is its root, as on Linux, where the core walks a path level by level from

@@ -22,4 +22,11 @@ inline std::string utf8_of(const std::filesystem::path& path) {
 // The folder of the program file, as a host path.
 std::string executable_folder();
 
+// The per-user folder for the program's data, as a host path; not created here.
+std::string user_data_folder();
+
+// Whether a file can be created in folder (a host path). Tried, not read from permissions, which
+// say nothing true for an administrator or root.
+bool folder_is_writable(std::string_view folder);
+
 }  // namespace platform::files

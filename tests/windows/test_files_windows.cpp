@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,43 @@ TEST_F(FilesWindows, ProfileWritesReplaceTheFileWholeAndLeaveNothingBehind) {
   EXPECT_EQ(files::read_file(config),
             "[Task]\r\nLocatName=C:\\下载\\a.zip\r\n[Info]\r\nThread1=16\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);  // no temporary file left
+}
+
+// The program keeps its files beside itself where it can make a file there, else in
+// %LOCALAPPDATA%\mapswitch, made on first start; MAPSWITCH_RUN_DIR comes first. A folder that is
+// not there stands in for one the user cannot write (Program Files): Wine lets root write anywhere.
+TEST_F(FilesWindows, RunDirectoryIsTheProgramFolderWhereWritableElseLocalAppData) {
+  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+  ASSERT_TRUE(local && *local);
+  const fs::path data_folder = fs::path(local) / L"mapswitch";
+  const bool data_folder_was_there = fs::exists(data_folder);
+  // ASCII: the variable is read through the narrow environment.
+  const fs::path chosen =
+      fs::temp_directory_path() / ("mapswitch-run-" + std::to_string(::GetCurrentProcessId()));
+  fs::create_directories(chosen);
+  const std::string chosen_text = utf8(chosen);
+  const struct {
+    const char* what;
+    fs::path program_folder;
+    const char* run_dir;  // MAPSWITCH_RUN_DIR
+    fs::path expected;
+  } cases[] = {
+      {"a portable copy", folder_, nullptr, folder_},
+      {"an installed copy", wide(L"无此文件夹"), nullptr, data_folder},
+      {"MAPSWITCH_RUN_DIR over an installed copy", wide(L"无此文件夹"), chosen_text.c_str(), chosen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::_putenv_s("MAPSWITCH_RUN_DIR", c.run_dir ? c.run_dir : "");
+    const std::string run_directory = files::run_directory_for(utf8(c.program_folder));
+    EXPECT_EQ(files::host_path(run_directory), utf8(c.expected));
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+  ::_putenv_s("MAPSWITCH_RUN_DIR", "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 0) << "trying the folder leaves no file";
+  std::error_code error;
+  fs::remove_all(chosen, error);
+  if (!data_folder_was_there) fs::remove(data_folder, error);
 }
 
 }  // namespace
