@@ -13,5 +13,5 @@ bash "$root/scripts/with-display.sh" ctest --output-on-failure -j"$(nproc)" --ti
 # The Debian package; installed, started and removed only in CI or a throw-away root.
 bash "$root/tests/packaging/deb_package.sh"
 bash "$root/scripts/sanitizers.sh"
-# Windows: the executables cross-built with mingw-w64 and the tests that need no window under Wine.
+# Windows: the executables cross-built with mingw-w64 and their tests under Wine, windows included.
 bash "$root/scripts/test-windows.sh"
