@@ -1,6 +1,7 @@
 #include "platform/files/folder_handle.h"
 
 #include <random>
+#include <utility>
 
 #include "platform/files/temporary_file.h"
 
@@ -26,6 +27,22 @@ bool is_temporary_name(std::string_view name) {
       !name.starts_with(kTemporaryPrefix))
     return false;
   return name.find_first_not_of(kNameLetters, kTemporaryPrefix.size()) == std::string_view::npos;
+}
+
+// finish_file without a flush or a time is the plain close, on either system.
+NewFile::~NewFile() { finish_file(handle_, false, std::nullopt); }
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), name_(std::move(other.name_)), id_(other.id_) {}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    finish_file(handle_, false, std::nullopt);
+    handle_ = std::exchange(other.handle_, -1);
+    name_ = std::move(other.name_);
+    id_ = other.id_;
+  }
+  return *this;
 }
 
 bool NewFile::write_all(std::string_view bytes) { return files::write_all(handle_, bytes); }

@@ -22,26 +22,6 @@ int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
 struct FolderHandle::Claim {};
 
-NewFile::~NewFile() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
-NewFile::NewFile(NewFile&& other) noexcept
-    : handle_(other.handle_), name_(std::move(other.name_)), id_(other.id_) {
-  other.handle_ = -1;
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = other.handle_;
-    name_ = std::move(other.name_);
-    id_ = other.id_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 FolderHandle FolderHandle::open(const std::string& host_path) {
   return FolderHandle(
       ::open(host_path.empty() ? "." : host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), host_path);

@@ -103,26 +103,6 @@ struct FolderHandle::Claim {
   }
 };
 
-NewFile::~NewFile() {
-  if (handle_ >= 0) ::_close(handle_);
-}
-
-NewFile::NewFile(NewFile&& other) noexcept
-    : handle_(other.handle_), name_(std::move(other.name_)), id_(other.id_) {
-  other.handle_ = -1;
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::_close(handle_);
-    handle_ = other.handle_;
-    name_ = std::move(other.name_);
-    id_ = other.id_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 FolderHandle FolderHandle::open(const std::string& host_path) {
   const std::wstring wide = path_of_utf8(host_path.empty() ? "." : host_path).wstring();
   const HANDLE folder =
