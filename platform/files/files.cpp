@@ -24,7 +24,9 @@ std::string run_directory_for(std::string_view program_folder) {
   if (const char* dir = std::getenv("MAPSWITCH_RUN_DIR"); dir && *dir) {
     return windows_path(utf8_of(fs::absolute(path_of_utf8(dir)).lexically_normal()));
   }
-  if (folder_is_writable(program_folder)) return windows_path(program_folder);
+  if (!is_installed_copy(program_folder) && folder_is_writable(program_folder)) {
+    return windows_path(program_folder);
+  }
   const std::string data = user_data_folder();
   std::error_code error;
   // A failure is left to the first file written there, which says where.

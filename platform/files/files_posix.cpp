@@ -75,6 +75,10 @@ bool folder_is_writable(std::string_view folder) {
   return true;
 }
 
+// A Debian package's programs lie in /usr/bin, which no user but root can write: the
+// writability probe already sends them to the per-user folder.
+bool is_installed_copy(std::string_view) { return false; }
+
 std::string host_path(std::string_view windows_path) {
   std::string utf8 = codepage::gbk_to_utf8(windows_path.substr(0, windows_path.find('\0')));
   std::string_view rest = utf8;

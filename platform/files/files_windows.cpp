@@ -62,6 +62,12 @@ bool folder_is_writable(std::string_view folder) {
   return true;
 }
 
+bool is_installed_copy(std::string_view program_folder) {
+  if (program_folder.empty()) return false;
+  const std::filesystem::path marker = path_of_utf8(program_folder) / MAPSWITCH_INSTALLED_MARKER;
+  return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // A drive alone ("C:") is its root, as on Linux, where the core walks a path level by level from
 // its drive; the system would read it as that drive's current folder.
 std::string host_path(std::string_view windows_path) {

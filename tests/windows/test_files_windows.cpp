@@ -162,6 +162,9 @@ TEST_F(FilesWindows, ProfileWritesReplaceTheFileWholeAndLeaveNothingBehind) {
 // The program keeps its files beside itself where it can make a file there, else in
 // %LOCALAPPDATA%\mapswitch, made on first start; MAPSWITCH_RUN_DIR comes first. A folder that is
 // not there stands in for one the user cannot write (Program Files): Wine lets root write anywhere.
+// An installed copy (its setup program's marker beside it) always keeps its files in
+// %LOCALAPPDATA%\mapswitch, even where it could write beside itself (an administrator, Wine):
+// else its uninstaller would delete the user's map packs with it, or leave them behind.
 TEST_F(FilesWindows, RunDirectoryIsTheProgramFolderWhereWritableElseLocalAppData) {
   const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
   ASSERT_TRUE(local && *local);
@@ -172,6 +175,11 @@ TEST_F(FilesWindows, RunDirectoryIsTheProgramFolderWhereWritableElseLocalAppData
       fs::temp_directory_path() / ("mapswitch-run-" + std::to_string(::GetCurrentProcessId()));
   fs::create_directories(chosen);
   const std::string chosen_text = utf8(chosen);
+  // A writable folder that an installer filled: the marker beside the program.
+  const fs::path installed =
+      fs::temp_directory_path() / (L"mapswitch-已安装-" + std::to_wstring(::GetCurrentProcessId()));
+  fs::create_directories(installed);
+  std::ofstream(installed / MAPSWITCH_INSTALLED_MARKER) << "installed\r\n";
   const struct {
     const char* what;
     fs::path program_folder;
@@ -179,8 +187,11 @@ TEST_F(FilesWindows, RunDirectoryIsTheProgramFolderWhereWritableElseLocalAppData
     fs::path expected;
   } cases[] = {
       {"a portable copy", folder_, nullptr, folder_},
-      {"an installed copy", wide(L"无此文件夹"), nullptr, data_folder},
-      {"MAPSWITCH_RUN_DIR over an installed copy", wide(L"无此文件夹"), chosen_text.c_str(), chosen},
+      {"a copy in a folder it cannot write", wide(L"无此文件夹"), nullptr, data_folder},
+      {"an installed copy in a writable folder", installed, nullptr, data_folder},
+      {"MAPSWITCH_RUN_DIR over a copy it cannot write", wide(L"无此文件夹"), chosen_text.c_str(),
+       chosen},
+      {"MAPSWITCH_RUN_DIR over an installed copy", installed, chosen_text.c_str(), chosen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,8 +202,11 @@ TEST_F(FilesWindows, RunDirectoryIsTheProgramFolderWhereWritableElseLocalAppData
   }
   ::_putenv_s("MAPSWITCH_RUN_DIR", "");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 0) << "trying the folder leaves no file";
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed), {}), 1)
+      << "an installed copy's folder gets nothing but its marker";
   std::error_code error;
   fs::remove_all(chosen, error);
+  fs::remove_all(installed, error);
   if (!data_folder_was_there) fs::remove(data_folder, error);
 }
 
