@@ -16,6 +16,7 @@ packages=(
   libcurl4-openssl-dev curl tinyproxy openssl
   iproute2 ethtool aria2 axel  # the shaped-link download lab and its peers
   dpkg-dev file lintian  # the Debian package: CPack's dependency list, and its check
+  nsis  # the Windows installer (scripts/package-windows.sh)
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 
