@@ -3,7 +3,9 @@
 ; shortcut, and an uninstaller listed under Add/Remove Programs. scripts/package-windows.sh
 ; builds it and defines BUILD_NSH (version, marker name), FILES_NSH (the files, one by one) and
 ; OUTFILE.
-Unicode true
+; A 64-bit installer for 64-bit programs: it sees the 64-bit registry and Program Files as they
+; are, and runs under a Wine without its 32-bit half. Unicode, as every amd64 target is.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "${BUILD_NSH}"
@@ -21,11 +23,9 @@ OutFile "${OUTFILE}"
 !define MULTIUSER_MUI
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_INSTDIR mapswitch
-!define MULTIUSER_USE_PROGRAMFILES64
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
-!include x64.nsh
 
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
@@ -45,13 +45,13 @@ VIAddVersionKey FileDescription "mapswitch ${VERSION} setup"
 VIAddVersionKey LegalCopyright "${PUBLISHER}"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "mapswitch needs a 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
-  ; The programs are 64-bit: their key goes where 64-bit programs are listed.
-  SetRegView 64
+  ; MultiUser puts the default folder of the chosen mode into $INSTDIR, over a folder that /D
+  ; gave: the user's choice is put back.
+  StrCpy $0 $INSTDIR
   !insertmacro MULTIUSER_INIT
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
 FunctionEnd
 
 Section "mapswitch" program
@@ -81,7 +81,6 @@ Section "mapswitch" program
 SectionEnd
 
 Function un.onInit
-  SetRegView 64
   !insertmacro MULTIUSER_UNINIT
   ; Whoever runs it, the uninstaller lies in the folder it removes: a per-user install is the one
   ; whose key in HKCU names this folder, any other a machine install.
