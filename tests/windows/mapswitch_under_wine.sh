@@ -47,23 +47,19 @@ official_files_back() {
 
 # The demo's game folder and packs, laid into the Wine prefix; the launcher's path in its
 # registry.
-/usr/bin/python3 "$source_dir/scripts/make_demo.py" "$work"
-rm -rf "$drive_c/Games" "$run"
-cp -r "$work/prefix/drive_c/Games" "$drive_c/"
+rm -rf "$run"
+lay_out_demo_game "$work"
 cp -a "$game" "$work/official"
 mkdir -p "$run"
 cp -r "$work/run/地图包" "$run/"
 cp "$program" "$run/mapswitch.exe"
-timeout 120 wine reg add 'HKCU\Software\Tencent\LOL' /v QQlogin /d 'C:\Games\英雄联盟\TCLS\Client.exe' /f \
-  >/dev/null 2>&1 || fail "the registry value could not be written"
 
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 server start "$work" "$port"
 export MAPSWITCH_PACK_HOST=127.0.0.1:$port MAPSWITCH_PUBLISHER_HOST=127.0.0.1:9
 
 started=$(date +%s%N)
-(cd "$run" && exec wine 'C:\mapswitch-run\mapswitch.exe') >"$work/program.log" 2>&1 &
-program_pid=$!
+start_mapswitch "$run" 'C:\mapswitch-run\mapswitch.exe' "$work/program.log"
 wait_until "the main window shows" 60 viewable "$MAIN_TITLE"
 shown=$(date +%s%N)
 echo "time from start to window under Wine: $(((shown - started) / 1000000)) ms"
@@ -128,8 +124,7 @@ for foreign in text library; do
     library) cp "$library_without_attach" "$run/SkinH_EL.dll" ;;
   esac
   cp "$run/SkinH_EL.dll" "$work/foreign.before"
-  (cd "$run" && exec wine 'C:\mapswitch-run\mapswitch.exe') >"$work/program.log" 2>&1 &
-  program_pid=$!
+  start_mapswitch "$run" 'C:\mapswitch-run\mapswitch.exe' "$work/program.log"
   wait_until "the message about a foreign $foreign appears" 60 viewable "错误"
   sleep 0.5
   shot "9_foreign_${foreign}_message"

@@ -29,3 +29,25 @@ dismiss() { xdotool windowfocus --sync "$(window_id "$1")" key Return; }
 close_window() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/close_window.py" "$(window_id "$1")"
 }
+
+# lay_out_demo_game WORK: the demo's game folder (C:\Games\英雄联盟) in the prefix and the
+# launcher's path in its registry, as a player's machine has them; the demo's packs and server
+# files are made in WORK.
+lay_out_demo_game() {
+  local work=$1 drive_c=$WINEPREFIX/drive_c
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/make_demo.py" "$work"
+  rm -rf "$drive_c/Games"
+  cp -r "$work/prefix/drive_c/Games" "$drive_c/"
+  timeout 120 wine reg add 'HKCU\Software\Tencent\LOL' /v QQlogin /d 'C:\Games\英雄联盟\TCLS\Client.exe' \
+    /f >/dev/null 2>&1 || fail "the registry value could not be written"
+}
+
+# start_mapswitch FOLDER PROGRAM LOG: mapswitch.exe (PROGRAM, its Windows path) started as a person
+# starts it, from FOLDER, its output in LOG; program_pid is its process. The publisher's page that
+# it opens on start goes to a closed port on 127.0.0.1 unless MAPSWITCH_PUBLISHER_HOST says
+# otherwise.
+start_mapswitch() {
+  (cd "$1" && MAPSWITCH_PUBLISHER_HOST=${MAPSWITCH_PUBLISHER_HOST:-127.0.0.1:9} exec wine "$2") \
+    >"$3" 2>&1 &
+  program_pid=$!
+}
