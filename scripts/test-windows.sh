@@ -23,3 +23,8 @@ cd "$build"
 # A Wine process hangs now and then (trials counted about one in 400): a test that runs out of
 # time gets one more try, a test that fails does not.
 ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat after-timeout:2
+# The packages, installed, started and removed under Wine on the window tests' desktop (a prefix
+# of its own, which the installs change).
+packages=$(bash "$root/scripts/package-windows.sh" | tail -1)
+timeout 300 bash "$root/tests/windows/on_wine_desktop.sh" "$build" \
+  bash "$root/tests/packaging/windows_packages.sh" "$packages" "$build"
