@@ -3,6 +3,7 @@
 ; shortcut, and an uninstaller listed under Add/Remove Programs. scripts/package-windows.sh
 ; builds it and defines BUILD_NSH (version, marker name), FILES_NSH (the files, one by one) and
 ; OUTFILE.
+
 ; A 64-bit installer for 64-bit programs: it sees the 64-bit registry and Program Files as they
 ; are, and runs under a Wine without its 32-bit half. Unicode, as every amd64 target is.
 Target amd64-unicode
