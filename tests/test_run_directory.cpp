@@ -82,6 +82,9 @@ TEST(RunDirectory, ProgramFolderWhereWritableElseTheUserDataFolder) {
        home / ".local" / "share" / "mapswitch"},
       {"an installed copy, a relative XDG_DATA_HOME", *installed, nullptr, "data",
        home / ".local" / "share" / "mapswitch"},
+      // Root may write into /usr/bin, yet a package's folder is no place for a user's files.
+      {"a copy under /usr, whoever runs it", "/usr/bin", nullptr, data_home_text.c_str(),
+       data_home / "mapswitch"},
       {"MAPSWITCH_RUN_DIR over an installed copy", *installed, chosen_text.c_str(),
        data_home_text.c_str(), chosen},
       {"MAPSWITCH_RUN_DIR over a portable copy", portable, chosen_text.c_str(),

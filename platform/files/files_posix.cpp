@@ -75,9 +75,11 @@ bool folder_is_writable(std::string_view folder) {
   return true;
 }
 
-// A Debian package's programs lie in /usr/bin, which no user but root can write: the
-// writability probe already sends them to the per-user folder.
-bool is_installed_copy(std::string_view) { return false; }
+// Whatever lies under /usr was installed there (by a package, or by a build's install step):
+// the folder holds only what does not change while programs run, even where root could write it.
+bool is_installed_copy(std::string_view program_folder) {
+  return program_folder == "/usr" || program_folder.starts_with("/usr/");
+}
 
 std::string host_path(std::string_view windows_path) {
   std::string utf8 = codepage::gbk_to_utf8(windows_path.substr(0, windows_path.find('\0')));

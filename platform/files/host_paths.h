@@ -31,8 +31,8 @@ bool folder_is_writable(std::string_view folder);
 
 // Whether the program in program_folder (a host path) is an installed copy, whose files belong in
 // the per-user data folder even where its own folder is writable (an administrator, UAC off,
-// Wine): its uninstaller removes that folder's files. On Windows its installer leaves a marker
-// beside the executables; on Linux never, as a package's folder is not writable to its users.
+// Wine, root): its uninstaller removes that folder's files. On Windows its installer leaves a
+// marker beside the executables; on Linux it is any program under /usr.
 bool is_installed_copy(std::string_view program_folder);
 
 }  // namespace platform::files
