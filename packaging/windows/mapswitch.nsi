@@ -1,8 +1,8 @@
 ; The Windows installer: both programs, per user or for the machine (for the machine by default
 ; where the user may; /CurrentUser and /AllUsers choose on the command line), a Start-menu
 ; shortcut, and an uninstaller listed under Add/Remove Programs. scripts/package-windows.sh
-; builds it and defines BUILD_NSH (version, marker name), FILES_NSH (the files, one by one) and
-; OUTFILE.
+; builds it and defines BUILD_NSH (version, marker name, icon), FILES_NSH (the files, one by
+; one) and OUTFILE.
 
 ; A 64-bit installer for 64-bit programs: it sees the 64-bit registry and Program Files as they
 ; are, and runs under a Wine without its 32-bit half. Unicode, as every amd64 target is.
@@ -20,6 +20,8 @@ SetCompressor /SOLID lzma
 Name "mapswitch ${VERSION}"
 OutFile "${OUTFILE}"
 
+!define MUI_ICON "${PROGRAM_ICON}"
+!define MUI_UNICON "${PROGRAM_ICON}"
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_MUI
 !define MULTIUSER_INSTALLMODE_COMMANDLINE

@@ -259,7 +259,9 @@ void register_form_window_class() {
   form_class.lpfnWndProc = View::procedure;
   form_class.hInstance = GetModuleHandleW(nullptr);
   form_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  form_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon (resource 1, which its build links in), else the system's.
+  HICON icon = LoadIconW(form_class.hInstance, MAKEINTRESOURCEW(1));
+  form_class.hIcon = icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
   form_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   form_class.lpszClassName = kFormWindowClass;
   RegisterClassExW(&form_class);

@@ -107,6 +107,10 @@ for program in mapswitch.exe mapswitch-dl.exe; do
   # Without it, Windows would divert the programs' writes into Program Files to a per-user store.
   grep -qa 'requestedExecutionLevel level="asInvoker"' "$folder/$program" ||
     fail "$program declares no asInvoker execution level"
+  # An icon group (resource type 14) in the type table, else Explorer and the Start menu show
+  # the system's blank one.
+  x86_64-w64-mingw32-objdump -p "$folder/$program" | grep -qE '^[0-9a-f]+   Entry: ID: 0x00000e,' ||
+    fail "$program carries no icon"
 done
 for dll in "$folder"/*.dll; do
   [ -e "$dll" ] || continue

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's icon as a PNG of the given size: make_icon.py SIZE OUT.png.
+"""Draws the program's icon: make_icon.py SIZE OUT.png, or make_icon.py ico OUT.ico for the
+Windows icon file with every size that Windows shows.
 
 A map tile cut in two along its diagonal, one half in each of two skins, on a rounded square:
 the program swaps one look of the map for another. Drawn from shapes, so every size is sharp
@@ -73,12 +74,38 @@ def png(size, rows):
             chunk(b"IEND", b""))
 
 
-def main():
-    size, out = int(sys.argv[1]), sys.argv[2]
+def drawn(size):
     samples = 2 if size > 128 else 4
-    rows = [[pixel(px, py, size, samples) for px in range(size)] for py in range(size)]
+    return [[pixel(px, py, size, samples) for px in range(size)] for py in range(size)]
+
+
+def dib(size, rows):
+    """An icon image as Windows stores it: a 32-bit bitmap, bottom-up, in BGRA, followed by the
+    1-bit mask that old readers use (all zero: the alpha channel says everything)."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
+    mask_row = ((size + 31) // 32) * 4
+    return header + pixels + bytes(mask_row * size)
+
+
+def ico(sizes):
+    """The icon file: small sizes as bitmaps, which every reader takes; 256 as PNG, as Windows
+    itself stores its large icons."""
+    images = [png(size, drawn(size)) if size >= 256 else dib(size, drawn(size)) for size in sizes]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in zip(sizes, images):
+        side = size % 256  # 0 stands for 256
+        out += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b"".join(images)
+
+
+def main():
+    kind, out = sys.argv[1], sys.argv[2]
+    data = ico([16, 24, 32, 48, 64, 256]) if kind == "ico" else png(int(kind), drawn(int(kind)))
     with open(out, "wb") as f:
-        f.write(png(size, rows))
+        f.write(data)
 
 
 if __name__ == "__main__":
