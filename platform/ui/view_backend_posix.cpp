@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Image.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <X11/Xlib.h>
 
@@ -38,6 +39,9 @@ void init() {
   // Progress bars fill with the selection colour; unskinned, it is the dark green they had.
   Fl::set_color(FL_SELECTION_COLOR, Fl::get_color(FL_DARK_GREEN));
   Fl_Image::RGB_scaling(FL_RGB_SCALING_BILINEAR);
+  // The window class by which a desktop finds the program's menu entry (its StartupWMClass), and
+  // so its name and icon; FLTK's own would be "FLTK".
+  Fl_Window::default_xclass("mapswitch");
   // Enables Fl::awake from other threads; the UI thread holds the lock outside Fl::wait.
   Fl::lock();
 }

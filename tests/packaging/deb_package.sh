@@ -91,6 +91,12 @@ bash "$root/scripts/with-display.sh" bash -c '
   xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable" ||
     { kill $program 2>/dev/null; cat /tmp/mapswitch-deb-program.log >&2
       echo "FAIL: deb_package: the installed program showed no window" >&2; exit 1; }
+  # The desktop finds the entry, and so its icon, by the window class that the entry names.
+  wm_class=$(sed -n "s/^StartupWMClass=//p" /usr/share/applications/mapswitch.desktop)
+  xprop -name "$title" WM_CLASS | grep -q "\"$wm_class\"" ||
+    { kill $program 2>/dev/null
+      echo "FAIL: deb_package: the window class is not $wm_class, which the entry names: $(xprop -name "$title" WM_CLASS)" >&2
+      exit 1; }
   sleep 0.5
   import -window root "$4"
   kill $program 2>/dev/null || true
