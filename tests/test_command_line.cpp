@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/build_folder.h"
+#include "tests/support/environment.h"
 #include "tests/support/peer_servers.h"
 #include "tests/support/scratch_folder.h"
 
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test_support::FaultServer;
+using test_support::KeptVariable;
 using test_support::ScratchFolder;
 
 // mapswitch-dl started in folder with arguments; its standard error goes to a file.
@@ -131,12 +133,24 @@ TEST(CommandLine, VersionPrintsTheBuildsVersion) {
   }
 }
 
+// Also for a user who has Wine: the engine then names the file through the prefix's z: link,
+// which is the same folder.
 TEST(CommandLine, ACompleteFileExitsZero) {
   FaultServer server;
-  ScratchFolder folder;
-  Downloader run(folder.path(), {"-q", "-n", "3", server.url("/file/c?size=300000"), "c.bin"});
-  EXPECT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.printed();
-  EXPECT_EQ(fs::file_size(folder / "c.bin"), 300000u);
+  for (const bool with_prefix : {false, true}) {
+    SCOPED_TRACE(with_prefix ? "a Wine prefix whose z: is /" : "no Wine prefix");
+    ScratchFolder folder;
+    KeptVariable kept_prefix("WINEPREFIX");
+    const fs::path prefix = folder / "prefix";
+    if (with_prefix) {
+      fs::create_directories(prefix / "dosdevices");
+      fs::create_directory_symlink("/", prefix / "dosdevices" / "z:");
+    }
+    test_support::set_environment("WINEPREFIX", prefix.c_str());
+    Downloader run(folder.path(), {"-q", "-n", "3", server.url("/file/c?size=300000"), "c.bin"});
+    EXPECT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.printed();
+    EXPECT_EQ(fs::file_size(folder / "c.bin"), 300000u);
+  }
 }
 
 // Ctrl-C pauses; a pause that cannot complete (workers in a stalled read, a size probe that gets

@@ -15,20 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::KeptVariable;
 using test_support::ScratchFolder;
-
-// Puts a variable back as it was when the test ends.
-class KeptVariable {
- public:
-  explicit KeptVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) value_ = value;
-  }
-  ~KeptVariable() { test_support::set_environment(name_, value_ ? value_->c_str() : nullptr); }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
 
 bool can_create_file_in(const fs::path& folder) {
   const fs::path probe = folder / "probe";
