@@ -75,9 +75,9 @@ std::string header_value(std::string_view headers, std::string_view name) {
 }
 
 std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
-                               std::int32_t start, std::int32_t end) {
-  std::string block =
-      "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n";
+                               std::int32_t start, std::int32_t end, AfterAnswer after) {
+  std::string block = "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n";
+  if (after == AfterAnswer::Close) block.append("Connection: Close\r\n");
   // The bytes written must be the file's own: no coding unless the caller asked for one.
   if (!base::http::has_header(extra_headers, "Accept-Encoding")) {
     block.append("Accept-Encoding: identity\r\n");
@@ -112,7 +112,9 @@ RangeAnswer check_range_answer(int status_code, std::string_view headers, std::i
   return RangeAnswer::Accepted;
 }
 
-bool OpenRangeConnection(WorkerContext& worker) {
+namespace {
+
+bool open_connection(WorkerContext& worker, platform::inet::ConnectionCache* connections) {
   const DownloadTaskSpec spec = spec_of(worker.id());
   platform::inet::Connection connection;
   connection.host = web::AddressHost(spec.Url);
@@ -125,22 +127,19 @@ bool OpenRangeConnection(WorkerContext& worker) {
   platform::inet::Session session;
   session.agent = kWorkerAgent;
   session.timeouts = current_timeouts();
+  session.connections = connections;
   worker.request = std::make_unique<platform::inet::Request>(
       session, connection, "GET", web::AddressPath(spec.Url), "HTTP/1.1", spec.DownUrl, true);
   worker.request->set_abort_signal(worker.abort_signal());
   return true;
 }
 
-bool SendRangeRequest(WorkerContext& worker, std::int32_t start) {
-  return send_range_request(worker, start, worker.segment().End);
-}
-
-bool send_range_request(WorkerContext& worker, std::int32_t start, std::int32_t end) {
+bool send_request(WorkerContext& worker, std::int32_t start, std::int32_t end, AfterAnswer after) {
   TaskRuntime& runtime = worker.runtime();
   ++runtime.Requests;
   const std::string validator = known_validator(runtime);
   const std::string block =
-      range_header_block(spec_of(worker.id()).ExtraHeaders, validator, start, end);
+      range_header_block(spec_of(worker.id()).ExtraHeaders, validator, start, end, after);
   const auto sent_at = std::chrono::steady_clock::now();
   const platform::inet::Status sent = worker.request->send(block);
   worker.round_trip_s =
@@ -165,6 +164,23 @@ bool send_range_request(WorkerContext& worker, std::int32_t start, std::int32_t 
       return false;
   }
   return false;
+}
+
+}  // namespace
+
+// The first request goes alone on a connection of its own, which its answer closes.
+bool OpenRangeConnection(WorkerContext& worker) { return open_connection(worker, nullptr); }
+
+bool open_take_over_connection(WorkerContext& worker) {
+  return open_connection(worker, &worker.connections);
+}
+
+bool SendRangeRequest(WorkerContext& worker, std::int32_t start) {
+  return send_request(worker, start, worker.segment().End, AfterAnswer::Close);
+}
+
+bool send_range_request(WorkerContext& worker, std::int32_t start, std::int32_t end) {
+  return send_request(worker, start, end, AfterAnswer::KeepOpen);
 }
 
 void CloseRangeConnection(WorkerContext& worker) { worker.request.reset(); }

@@ -19,12 +19,21 @@ void set_range_timeouts(const platform::inet::Timeouts& timeouts);
 // Makes the worker's connection for the task's Url (referrer DownUrl, a fresh copy asked for).
 // False, with State 98 and the reason reported, when the address names no host.
 bool OpenRangeConnection(WorkerContext& worker);
+// The same for a range taken over in the end game: its request goes out on the connection the
+// worker's last take-over left open, where there is one.
+bool open_take_over_connection(WorkerContext& worker);
 
-// The header block of a request for the bytes from start to end: fixed lines, "Accept-Encoding:
-// identity" unless ExtraHeaders has an Accept-Encoding line, the task's ExtraHeaders as they are,
-// If-Range when a validator is known, then the Range line.
+// Whether a request asks the server to close the connection after its answer. A worker's first
+// request does, as it always has; a take-over's asks to keep it for the worker's next one.
+enum class AfterAnswer { Close, KeepOpen };
+
+// The header block of a request for the bytes from start to end: fixed lines ("Connection:
+// Close" left out to keep the connection open), "Accept-Encoding: identity" unless ExtraHeaders
+// has an Accept-Encoding line, the task's ExtraHeaders as they are, If-Range when a validator is
+// known, then the Range line.
 std::string range_header_block(std::string_view extra_headers, std::string_view if_range,
-                               std::int32_t start, std::int32_t end);
+                               std::int32_t start, std::int32_t end,
+                               AfterAnswer after = AfterAnswer::Close);
 
 // What If-Range carries: the ETag unless it is weak (a weak tag never matches there, so every
 // answer would be the whole file), else Last-Modified; "" when neither is known.
@@ -33,7 +42,8 @@ std::string if_range_validator(std::string_view etag, std::string_view last_modi
 // Sends the request for this worker's bytes from start to its segment's End. False, with State
 // 98 and the reason reported, when the send fails or the answer is not exactly that range.
 bool SendRangeRequest(WorkerContext& worker, std::int32_t start);
-// The same for the bytes from start to end (a range taken over in the end game).
+// The same for the bytes from start to end of a range taken over in the end game, keeping the
+// connection open for the next.
 bool send_range_request(WorkerContext& worker, std::int32_t start, std::int32_t end);
 
 enum class RangeAnswer { Accepted, Refused, RemoteChanged };

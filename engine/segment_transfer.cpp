@@ -133,13 +133,16 @@ bool still_downloading(const WorkerContext& worker) {
 }
 
 // The end game: while the task runs, this worker takes over ranges that are worth a request of
-// their own, each on a fresh connection (every answer closes its connection).
+// their own. The first goes on a new connection (the worker's own first answer closed its
+// connection); each later one on the connection the last left open, which keeps the pace it
+// has reached instead of starting slow again beside the others.
 void help_others(WorkerContext& worker) {
   TaskRuntime& runtime = worker.runtime();
   const std::int32_t block_size = spec_of(worker.id()).Size;
   while (still_downloading(worker)) {
     // The answer of a range cut short goes on: closed at once, its bytes past the limit stop
-    // taking a share of the link, also while this worker waits.
+    // taking a share of the link, also while this worker waits. A whole answer's connection
+    // stays open for the next take-over.
     CloseRangeConnection(worker);
     bool later = false;
     SegmentRecord* range = take_over(runtime, block_size, worker.round_trip_s, later);
@@ -149,7 +152,7 @@ void help_others(WorkerContext& worker) {
       continue;
     }
     if (range == nullptr) return;
-    const bool requested = OpenRangeConnection(worker) &&
+    const bool requested = open_take_over_connection(worker) &&
                            send_range_request(worker, range->Start + range->Done, range->End);
     const bool complete = requested && transfer_range(worker, *range, false) == RangeEnd::Complete;
     set_owned(runtime, *range, false);

@@ -37,6 +37,9 @@ class WorkerContext {
   std::int32_t leave();
   bool has_left() const { return left_; }
 
+  // The connection this worker's last take-over left open (its own alone, never another
+  // worker's); it outlives the requests made on it.
+  platform::inet::ConnectionCache connections;
   std::unique_ptr<platform::inet::Request> request;  // this worker's own connection
   // The time the worker's last request took to be answered (the end game weighs a split with it).
   double round_trip_s = 0;

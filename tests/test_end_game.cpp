@@ -7,6 +7,7 @@
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +82,62 @@ TEST_F(EndGame, AHelperTakesOverTheSlowSegmentAndItsOwnerStopsAtTheSplit) {
   EXPECT_EQ((split - kSlowStart) % kBlock, 0) << "a split inside a block";
   EXPECT_EQ(ReportedDone(3), split - kSlowStart) << "the owner did not stop at the split";
   EXPECT_LT(starts.size(), 5u + 40u) << "splits went on below what is worth a request";
+}
+
+// A take-over goes out on the connection its worker's last take-over left open, where the
+// answer there was whole; each worker's first request still asks to close and goes alone, and
+// an answer cut short at a split is never followed by another request on its connection.
+TEST_F(EndGame, ATakeOverReusesAConnectionOnlyAfterAWholeAnswer) {
+  FaultServer server;
+  constexpr int kSize = 5 * 1024 * 1024 + 3;
+  constexpr int kSegment = kSize / 5;
+  constexpr int kSlowStart = 2 * kSegment;
+  const std::string url = server.url("/file/r?size=" + std::to_string(kSize) + "&keepalive=1" +
+                                     "&cut_from=" + std::to_string(kSlowStart) + "&rate=100000");
+  ASSERT_EQ(Download(url, "r.bin"), engine::kNotifyComplete);
+  write_pattern_file(site_ / "expected", kSize);
+  EXPECT_EQ(sha256_of(folder_ / "r.bin"), sha256_of(site_ / "expected"));
+
+  struct Sent {
+    int connection;
+    long long start, end;
+    bool asks_to_close;
+  };
+  std::vector<Sent> sent;
+  const std::vector<std::string> requests = server.requests();
+  const std::vector<int> connections = server.connection_numbers();
+  ASSERT_EQ(requests.size(), connections.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const std::size_t at = requests[i].find("Range: bytes=");
+    if (at == std::string::npos || requests[i].compare(at + 13, 4, "1-2\r") == 0) continue;
+    const std::size_t dash = requests[i].find('-', at);
+    sent.push_back({connections[i], std::stoll(requests[i].substr(at + 13)),
+                    std::stoll(requests[i].substr(dash + 1)),
+                    requests[i].find("Connection: Close\r\n") != std::string::npos});
+  }
+  std::map<int, std::vector<Sent>> by_connection;
+  for (const Sent& request : sent) by_connection[request.connection].push_back(request);
+  bool reused = false;
+  for (const auto& [connection, on_it] : by_connection) {
+    reused = reused || on_it.size() > 1;
+    for (std::size_t i = 0; i < on_it.size(); ++i) {
+      const Sent& request = on_it[i];
+      const bool first_of_a_worker = request.start % kSegment == 0;
+      EXPECT_EQ(request.asks_to_close, first_of_a_worker) << "bytes " << request.start;
+      if (first_of_a_worker) {
+        EXPECT_EQ(on_it.size(), 1u) << "a first request shared its connection";
+      }
+      if (i + 1 == on_it.size()) continue;
+      // Split by a later request: its answer ended at the split, with the rest unread.
+      const bool cut_short = std::any_of(sent.begin(), sent.end(), [&request](const Sent& other) {
+        return other.start > request.start && other.start <= request.end;
+      });
+      EXPECT_FALSE(cut_short) << "a request followed bytes " << request.start << "-" << request.end
+                              << " on its connection after that answer was cut short";
+    }
+  }
+  EXPECT_TRUE(reused) << "every take-over opened a connection of its own";
+  EXPECT_GT(sent.size(), 7u) << "too few take-overs to show reuse";
 }
 
 // Workers start 200 ms apart, so on a fast link worker 1 is done long before the last worker

@@ -405,3 +405,62 @@ TEST(Automation, XmlHttpObjectsSendTheirHeadersAndReturnHeaderLines) {
   object->send();
   EXPECT_EQ(object->getAllResponseHeaders(), "");
 }
+
+// A request given a connection cache goes out on the connection the last one left open, but
+// only where that answer was whole and did not ask to close; without a cache each request has
+// its own.
+TEST(ConnectionCache, ARequestReusesAConnectionOnlyWhereTheLastAnswerLeftItOpen) {
+  struct Case {
+    const char* what;
+    bool cached;
+    std::string first_lines;  // the first request's header lines
+    std::size_t first_read;   // 0: all of its body
+    bool same_connection;
+  };
+  const Case cases[] = {
+      {"a whole answer leaves its connection open", true, "", 0, true},
+      {"an answer cut short is closed", true, "", 20480, false},
+      {"a request that asks to close is not kept", true, "Connection: Close\r\n", 0, false},
+      {"without a cache every request has its own", false, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultServer server;
+    inet::ConnectionCache cache;
+    inet::Session s = session();
+    if (c.cached) s.connections = &cache;
+    const std::string object = "/file/k?size=300000&keepalive=1";
+    {
+      inet::Request first(s, local(server.port()), "GET", object);
+      ASSERT_EQ(first.send(c.first_lines + "Range: bytes=0-199999\r\n"), inet::Status::Ok);
+      std::string buffer(c.first_read ? c.first_read : 200000, '\0');
+      const inet::ReadResult read = first.read(buffer.data(), buffer.size());
+      ASSERT_EQ(read.count, buffer.size());
+      EXPECT_EQ(buffer, pattern(0, buffer.size()));
+    }
+    const Fetched second = fetch(s, local(server.port()), object, "Range: bytes=200000-299999\r\n");
+    EXPECT_EQ(second.sent, inet::Status::Ok);
+    EXPECT_EQ(second.body, pattern(200000, 100000));
+    const std::vector<int> connections = server.connection_numbers();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[0] == connections[1], c.same_connection);
+  }
+}
+
+// A connection taken from the cache is timed like a new one: a server that goes silent on it
+// does not hold the request for ever.
+TEST(ConnectionCache, ASilentServerOnAReusedConnectionTimesOut) {
+  FaultServer server;
+  inet::ConnectionCache cache;
+  inet::Session s = session(500);
+  s.timeouts.slow_ms = 1000;
+  s.connections = &cache;
+  const std::string object = "/file/s?size=300000&keepalive=1&cut_from=1000&stall=10";
+  EXPECT_EQ(fetch(s, local(server.port()), object, "Range: bytes=0-999\r\n").body, pattern(0, 1000));
+  const Clock::time_point start = Clock::now();
+  const Fetched stalled = fetch(s, local(server.port()), object, "Range: bytes=1000-1999\r\n");
+  EXPECT_EQ(stalled.ended, inet::Status::TimedOut);
+  EXPECT_EQ(stalled.body, pattern(1000, 10));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(server.connection_numbers(), (std::vector<int>{1, 1}));
+}

@@ -20,6 +20,12 @@ CURLSH* cookie_share();
 // "" when no extra file was given.
 std::string extra_ca_file();
 
+// A connection cache is a multi handle that outlives its requests: the library keeps a finished
+// transfer's connection in the multi handle it ran in, for the next transfer there.
+struct ConnectionCache::Connections {
+  CURLM* multi = nullptr;
+};
+
 // The transfers an abort signal wakes: their multi handles, registered while they live.
 struct AbortSignal::Waiters {
   std::mutex mutex;

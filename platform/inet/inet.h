@@ -60,6 +60,25 @@ class AbortSignal {
   friend class Request;
 };
 
+// The connections one owner keeps between its requests, so that a request can go out on the one
+// its last request left open instead of opening another (and starting slow again). A connection
+// is left open only after a whole answer that did not ask to close it; one whose answer was cut
+// short (the request ended before its body did) is closed. Its requests go one at a time, on one
+// thread at a time; it must outlive them.
+class ConnectionCache {
+ public:
+  ConnectionCache();
+  ~ConnectionCache();
+  ConnectionCache(const ConnectionCache&) = delete;
+  ConnectionCache& operator=(const ConnectionCache&) = delete;
+
+  struct Connections;  // the open connections
+
+ private:
+  std::unique_ptr<Connections> connections_;
+  friend class Request;
+};
+
 // The root of every request: agent text and proxy choice.
 struct Session {
   std::string agent;
@@ -67,6 +86,8 @@ struct Session {
   // through that proxy, others directly. A bare "host:port" serves every scheme.
   std::string proxy_list;
   Timeouts timeouts;
+  // Null: each request has a connection of its own, closed when the request ends.
+  ConnectionCache* connections = nullptr;
 };
 
 // Where a request goes. secure selects TLS (https); port 0 means the scheme's default.

@@ -47,6 +47,7 @@ Status status_of(CURLcode code) {
 struct Request::Transfer {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
+  bool own_multi = true;  // false: a connection cache's, which keeps its connections
   curl_slist* header_list = nullptr;
   Timeouts timeouts;
   AbortSignal* abort = nullptr;
@@ -86,7 +87,7 @@ struct Request::Transfer {
     }
     if (multi && easy) curl_multi_remove_handle(multi, easy);
     if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (multi && own_multi) curl_multi_cleanup(multi);
     curl_slist_free_all(header_list);
   }
 
@@ -185,10 +186,14 @@ struct Request::Transfer {
       if (give_up && give_up()) return Status::Interrupted;
       const Clock::time_point now = Clock::now();
       if (!connected) {
-        // Before the connection stands, the library's own connect time-out governs.
+        // Before the connection stands, the library's own connect time-out governs. A
+        // connection taken from a cache has no connect time of its own; it stands once the
+        // request is about to go out on it.
         curl_off_t connect_time = 0;
+        curl_off_t pretransfer_time = 0;
         curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
-        if (connect_time > 0) {
+        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer_time);
+        if (connect_time > 0 || pretransfer_time > 0) {
           connected = true;
           last_arrival = now;
         }
@@ -211,7 +216,9 @@ Request::Request(const Session& session, const Connection& connection, std::stri
   t.timeouts = session.timeouts;
   t.verb = std::string(verb);
   t.easy = curl_easy_init();
-  t.multi = curl_multi_init();
+  // Where the transfer runs is where its connection stays afterwards (or is closed with it).
+  t.own_multi = session.connections == nullptr;
+  t.multi = t.own_multi ? curl_multi_init() : session.connections->connections_->multi;
   if (!t.easy || !t.multi || connection.host.empty() || verb.empty()) return;
 
   const std::string scheme = connection.secure ? "https" : "http";

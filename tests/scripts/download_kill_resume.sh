@@ -64,7 +64,8 @@ on_exit "kill $fault_pid"
 for _ in $(seq 100); do [ -s "$work/fault_port" ] && break; sleep 0.05; done
 size=$((16 * 1024 * 1024))
 slow_from=$(( size / 5 * 2 ))
-fault_url="http://127.0.0.1:$(cat "$work/fault_port")/file/e?size=$size&rate=1000000&rate_from=$slow_from"
+# keepalive=1: take-overs go on the connections their workers kept, as they do with nginx.
+fault_url="http://127.0.0.1:$(cat "$work/fault_port")/file/e?size=$size&rate=1000000&rate_from=$slow_from&keepalive=1"
 fault_expected=$(python3 -c "
 import hashlib, sys
 n = $size

@@ -3,9 +3,11 @@
 
 Usage: http_fault_server.py --port-file FILE [--record DIR] [--port N]
 Listens on 127.0.0.1 (port N, or a free one), writes the port to FILE once it listens, and serves
-until killed. Every answer closes its connection. With --record, the raw bytes of each request as
-received (request line, headers, body) go to DIR/000001.req, DIR/000002.req, ..., and for /file
-answers the number of body bytes handed to the socket (however the client ended) to DIR/000001.sent.
+until killed. Every answer closes its connection, but for keepalive=1 below. With --record, the raw
+bytes of each request as received (request line, headers, body) go to DIR/000001.req,
+DIR/000002.req, ..., the number of the connection it came on (1 for the server's first) to
+DIR/000001.conn, and for /file answers the number of body bytes handed to the socket (however the
+client ended) to DIR/000001.sent.
 
 The path and query choose the answer:
   /file/ANY?size=N        N bytes, byte i being i % 251; a "Range: bytes=a-b" (or "a-") request gets
@@ -40,6 +42,8 @@ The path and query choose the answer:
                                           only that one range is slow)
                             rate_from=F   rate applies only to ranges that start at byte F
                                           or later
+                            keepalive=1   a whole answer to a request without "Connection:
+                                          close" leaves the connection open for the next one
   /echo                   the request's raw bytes as the body
   /cookies                the Cookie header received as the body ("" when none)
   /setcookie?c=SPEC...    200 with one "Set-Cookie: SPEC" line per c (URL-encoded)
@@ -115,7 +119,7 @@ def digest_headers(form, size, first, length, wrong):
 
 class Handler(socketserver.BaseRequestHandler):
     def read_request(self):
-        data = b""
+        data = self.pending
         while b"\r\n\r\n" not in data:
             piece = self.request.recv(65536)
             if not piece:
@@ -132,6 +136,7 @@ class Handler(socketserver.BaseRequestHandler):
             if not piece:
                 break
             body += piece
+        body, self.pending = body[:length], body[length:]
         return head, body, head + b"\r\n\r\n" + body
 
     def record(self, raw):
@@ -143,6 +148,7 @@ class Handler(socketserver.BaseRequestHandler):
             self.server.count += 1
             self.record_name = os.path.join(folder, "%06d" % self.server.count)
         self.write_record(".req", raw)
+        self.write_record(".conn", str(self.connection_number).encode())
 
     def write_record(self, suffix, data):
         if not self.record_name:
@@ -159,10 +165,24 @@ class Handler(socketserver.BaseRequestHandler):
 
     def send_head(self, status, headers, body=b""):
         lines = ["HTTP/1.1 %s" % status] + ["%s: %s" % pair for pair in headers]
-        lines.append("Connection: close")
+        if not self.keep_open:
+            lines.append("Connection: close")
         self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body)
 
     def handle(self):
+        with self.server.lock:
+            self.server.connections += 1
+            self.connection_number = self.server.connections
+        self.pending = b""
+        self.keep_open = True
+        while self.keep_open:
+            self.keep_open = False
+            try:
+                self.answer_one()
+            except OSError:
+                return  # the client reset a connection kept open
+
+    def answer_one(self):
         request = self.read_request()
         if request is None:
             return
@@ -187,10 +207,12 @@ class Handler(socketserver.BaseRequestHandler):
             if query.get("flaky") and first_time:
                 query["nocr"] = ["1"]
             sent = [0]
+            self.keep_open = bool(query.get("keepalive")) and headers.get("connection", "").lower() != "close"
             try:
-                self.serve_file(query, headers, sent)
+                whole = self.serve_file(query, headers, sent)
             except OSError:
-                pass  # the client went away
+                whole = False  # the client went away
+            self.keep_open = self.keep_open and bool(whole)
             self.write_record(".sent", str(sent[0]).encode())
         elif path == "/echo":
             self.send("200 OK", [("Content-Type", "application/octet-stream")], raw)
@@ -289,7 +311,7 @@ class Handler(socketserver.BaseRequestHandler):
             self.request.sendall(b"\xff" * over)  # never a byte of the file (i % 251)
             sent[0] += over
         if not cut:
-            return
+            return not over  # whole, and nothing past it: the connection may serve another
         if cut[0] == "drip":
             for offset in range(first + limit, first + length):
                 time.sleep(1)
@@ -318,6 +340,7 @@ def main():
     server = Server(("127.0.0.1", args.port), Handler)
     server.record_dir = args.record
     server.count = 0
+    server.connections = 0
     server.lock = threading.Lock()
     server.seen = set()
     if args.record:

@@ -47,6 +47,8 @@ class FaultServer {
   std::string last_request() const;
   // Body bytes the server handed to the socket for each /file answer, oldest first.
   std::vector<long long> body_bytes_sent() const;
+  // The connection each request came on (1 for the server's first), oldest first.
+  std::vector<int> connection_numbers() const;
 
  private:
   ScratchFolder folder_;

@@ -102,6 +102,13 @@ std::vector<long long> FaultServer::body_bytes_sent() const {
   return counts;
 }
 
+std::vector<int> FaultServer::connection_numbers() const {
+  std::vector<int> numbers;
+  for (const std::string& text : records_since(peer("fault_records"), ".conn", seen_))
+    numbers.push_back(std::stoi(text));
+  return numbers;
+}
+
 std::string FaultServer::last_request() const {
   const std::vector<std::string> all = requests();
   return all.empty() ? "" : all.back();

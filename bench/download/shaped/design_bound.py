@@ -16,6 +16,25 @@ may also take over the back of a segment whose worker has not started yet, but i
 connection for that, so no more connections run at once than workers have started, and the bound
 stays the same: what it changes is how close a run comes to it.
 
+What is left between a run and these bounds (20 MiB, the window's setting, measured with
+bench/download/shaped/run.sh and the server's TCP counters around each run):
+- Clean link and bbr with loss: the bounds take slow start as free, and on a link shared with
+  the run's other connections it is not. No retransmission time-outs; one connection has 35-50
+  retransmitted segments in one recovery, five have 100-700 in 7-18: each connection opened while
+  the others keep the one-BDP queue full ends its slow start by overshooting it (a take-over's
+  connection reached a window of 600 segments and lost 145), and the drops hit every connection,
+  whose windows then stay well below the link's for a second or more. The run opens five
+  connections for its first requests, plus one for each worker's first take-over (their first
+  answers ask to close), plus one after each answer cut short at a split; take-overs after that
+  keep their worker's connection. What the fixed parts of the run cost there, measured by
+  building them otherwise (not shipped): first requests that keep their connection, 0.13 s;
+  without the 200 ms start spacing as well, 0.10 s more; the rest (about 0.16 s against one
+  connection) is five slow starts instead of one.
+- Loss with cubic: each connection is held to the Mathis rate, which five connections multiply;
+  the bound is conservative there and a run ends below it.
+- A per-connection cap: slow start is cheap below the cap, and the start spacing is what is left:
+  the bound with the spacing against five connections at once (0.38 s at 1 MB/s).
+
 Usage: design_bound.py SIZE_BYTES RATE_MBIT RTT_MS LOSS_PERCENT CONGESTION CAP_BYTES_PER_S
 Prints, in seconds: the bound with fixed segments, the bound with the end game, the ideal bound
 for five connections, and the bound for one worker.
