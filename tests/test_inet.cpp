@@ -462,5 +462,8 @@ TEST(ConnectionCache, ASilentServerOnAReusedConnectionTimesOut) {
   EXPECT_EQ(stalled.ended, inet::Status::TimedOut);
   EXPECT_EQ(stalled.body, pattern(1000, 10));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(server.connection_numbers(), (std::vector<int>{1, 1}));
+  // Numbered by the server since it started, which may have served other tests before.
+  const std::vector<int> connections = server.connection_numbers();
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_EQ(connections[0], connections[1]) << "the stalled request did not reuse the connection";
 }
